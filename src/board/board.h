@@ -1,0 +1,178 @@
+// Board and moves: the position record, piece codes, signatures, attack tables,
+// legal move generation, make/unmake, coordinate notation, FEN and perft.
+//
+// Squares run 0 = a8 ... 7 = h8 ... 56 = a1 ... 63 = h1; file = sq & 7 (0 = a),
+// row = sq >> 3 (0 = rank 8). White pawns move towards lower numbers.
+#pragma once
+
+#include <cstdint>
+
+typedef uint64_t Bitboard;
+
+// Piece types, in the order of "KQRBNP"; a piece code is type | colour bits.
+enum PieceType { KING = 0, QUEEN = 1, ROOK = 2, BISHOP = 3, KNIGHT = 4, PAWN = 5 };
+enum ColourBits { WHITE = 0x10, BLACK = 0x20 };
+
+constexpr int NO_EP_SQUARE = 255;   // nEpSquare when no pawn has just double-stepped
+constexpr int MAX_MOVES = 256;      // move-list capacity; the generator never writes past it
+constexpr int MAX_GAME_MOVES = 1024; // half-moves a game or search history can hold
+
+// Castling-right bits of nCastle.
+enum { CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8 };
+
+// Move flag word (Move::nFlags).
+enum MoveFlags : uint16_t {
+  MF_PROMO = 0x07,       // promotion piece type when MF_PROMOTION is set
+  MF_EP = 0x08,          // en-passant capture (always with MF_CAPTURE)
+  MF_CASTLE_Q = 0x10,    // queen-side castling, king's move
+  MF_CASTLE_K = 0x20,    // king-side castling, king's move
+  MF_PROMOTION = 0x40,
+  MF_CHECK = 0x80,       // the move gives check
+  MF_CAPTURE = 0x100,
+  MF_ILLEGAL = 0x200,    // generator-internal: leaves own king attacked
+  MF_NULL = 0x800,       // the search's null move record
+};
+
+// The game's or a search's position. Plain data: copied by assignment, owns nothing.
+// Invariants: nBoard and bbPieces agree; bbSide/bbAll are unions of bbPieces;
+// exactly one king per side; sigPosition == ComputeSignature(*this).
+struct Position {
+  Bitboard bbPieces[12];   // index type * 2 + colour index (0 White, 1 Black)
+  Bitboard bbSide[2];      // all pieces of each colour
+  Bitboard bbAll;          // all occupied squares
+  uint64_t sigPosition;    // Zobrist signature
+  int32_t nBoard[64];      // piece code per square, 0 empty
+  int32_t nSideToMove;     // 0 White, 1 Black
+  int32_t nCastle;         // CASTLE_* bits
+  int32_t nEpSquare;       // square of the pawn that just double-stepped, or 255
+  int32_t nFifty;          // half-moves since capture or pawn move
+  int32_t nInCheck;        // side to move is in check
+};
+
+// A move; also its own undo record once made. sigAfter is set by history code.
+struct Move {
+  uint64_t sigAfter;     // signature after the move (history, PV, killers)
+  int32_t nScore;        // ordering score
+  uint16_t nFlags;       // MoveFlags
+  uint8_t nFrom;         // from square (king's square for castling)
+  uint8_t nTo;           // to square (king's destination for castling)
+  uint64_t sigBefore;    // written by MakeMove
+  uint8_t nOldCastle;    // written by MakeMove
+  uint8_t nOldEp;        // written by MakeMove
+  uint8_t nOldInCheck;   // written by MakeMove
+  uint8_t nOldFifty;     // written by MakeMove
+  uint8_t nCapSquare;    // written by MakeMove: square of the captured piece
+  uint8_t nCaptured;     // written by MakeMove: captured code, 0 if none
+};
+
+// ---- Piece codes and squares ----
+inline int TypeOf(int code) { return code & 7; }
+inline int ColourIndex(int code) { return (code & 0x30) == WHITE ? 0 : 1; }
+inline int MakeCode(int type, int colourIndex) { return type | (colourIndex ? BLACK : WHITE); }
+inline int PieceIndex(int type, int colourIndex) { return type * 2 + colourIndex; }
+inline int FileOf(int sq) { return sq & 7; }
+inline int RowOf(int sq) { return sq >> 3; }
+inline int LowestSquare(Bitboard b) { return __builtin_ctzll(b); }
+inline int PopLowest(Bitboard &b) { int s = __builtin_ctzll(b); b &= b - 1; return s; }
+
+// ---- Process-wide state owned by the board ----
+extern Position GamePosition;          // the game's position
+extern int twWhite, twBlack;           // material of each side without the king
+extern int pieces;                     // pieces on the board, kings included
+extern const int nPieceValue[6];       // K 10000, Q 950, R 500, B 320, N 320, P 100
+extern uint64_t SignatureKeys[850];    // piece keys, side keys, castling keys, ep keys
+extern int nHasPopcnt;                 // processor has a population-count instruction
+
+inline uint64_t PieceKey(int code, int sq) { return SignatureKeys[ColourIndex(code) * 384 + TypeOf(code) * 64 + sq]; }
+inline uint64_t SideKey(int side) { return SignatureKeys[768 + side]; }
+inline uint64_t CastleKey(int rights) { return SignatureKeys[770 + rights]; }
+inline uint64_t EpKey(int sq) { return SignatureKeys[786 + sq]; }
+
+// Population count: the processor instruction when present, else the bit-parallel count.
+int PopCountHardware(Bitboard b);
+inline int PopCountSoftware(Bitboard x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return (int)((x * 0x0101010101010101ULL) >> 56);
+}
+inline int PopCount(Bitboard b) { return nHasPopcnt ? PopCountHardware(b) : PopCountSoftware(b); }
+
+// ---- Attack tables (filled by InitAttackTables, read-only afterwards) ----
+extern const Bitboard bbRank[8];
+extern const Bitboard bbFile[8];
+extern Bitboard bbSquare[64];
+extern Bitboard bbKingAttacks[64];
+extern Bitboard bbKnightAttacks[64];
+extern Bitboard bbPawnMoves[2][64];     // pushes and diagonals of a pawn of that colour
+extern Bitboard bbPawnAttackers[2][64]; // squares from which a pawn of that colour attacks
+extern Bitboard bbPassedMask[2][64];    // front span on own and neighbouring files
+extern Bitboard bbRookLines[64];
+extern Bitboard bbBishopLines[64];
+
+struct Magic {
+  Bitboard mask;        // relevant occupancy
+  uint64_t magic;       // multiplier
+  int shift;            // right shift of the product
+  const Bitboard *attacks;  // this square's slice of the attack array
+};
+extern Magic RookMagics[64];
+extern Magic BishopMagics[64];
+
+inline Bitboard RookAttacks(int sq, Bitboard occ) {
+  const Magic &m = RookMagics[sq];
+  return m.attacks[((occ & m.mask) * m.magic) >> m.shift];
+}
+inline Bitboard BishopAttacks(int sq, Bitboard occ) {
+  const Magic &m = BishopMagics[sq];
+  return m.attacks[((occ & m.mask) * m.magic) >> m.shift];
+}
+inline Bitboard QueenAttacks(int sq, Bitboard occ) { return RookAttacks(sq, occ) | BishopAttacks(sq, occ); }
+
+// Is square sq attacked by side `by` (colour index) in pos?
+inline bool IsSquareAttacked(const Position &pos, int sq, int by) {
+  const Bitboard *p = pos.bbPieces;
+  Bitboard queens = p[PieceIndex(QUEEN, by)];
+  return (BishopAttacks(sq, pos.bbAll) & (queens | p[PieceIndex(BISHOP, by)])) ||
+         (RookAttacks(sq, pos.bbAll) & (queens | p[PieceIndex(ROOK, by)])) ||
+         (bbPawnAttackers[by][sq] & p[PieceIndex(PAWN, by)]) ||
+         (bbKnightAttacks[sq] & p[PieceIndex(KNIGHT, by)]) ||
+         (bbKingAttacks[sq] & p[PieceIndex(KING, by)]);
+}
+
+void InitAttackTables();                                   // fills every table, sets nHasPopcnt
+int InCheck(const Position &pos, int side);                // side's king attacked by the other side
+
+// ---- Position set-up and invariants ----
+void PutPiece(Position &pos, int code, int sq);            // square must be empty; no signature/material
+int TakePiece(Position &pos, int sq);                      // returns the code that stood there
+uint64_t ComputeSignature(const Position &pos);            // from scratch
+void SetStartPosition(Position &pos);                      // start layout, signature, totals and pieces
+bool PositionIsValid(const Position &pos);                 // full invariant check (debug asserts)
+#ifdef NDEBUG
+#define ASSERT_POSITION(pos) ((void)0)
+#else
+#include <cassert>
+#define ASSERT_POSITION(pos) assert(PositionIsValid(pos))
+#endif
+
+// ---- Moves ----
+// Legal moves of pos into list[0..count-1]; captures and promotions only when capturesOnly.
+int GenerateMoves(Position &pos, Move *list, int capturesOnly);
+int MakeMove(Move &move, Position &pos);                   // returns the captured code
+void UnmakeMove(const Move &move, Position &pos);
+
+// Coordinate text "e2e4", "e7e8Q"; with prefix "move e2e4". buf holds at least 16 bytes.
+char *MoveText(char *buf, const Move &move, int withPrefix);
+void SquareText(char *buf, int sq);                        // "e4"
+// Index of the legal move whose text matches word (case-insensitive, over the move's length), or -1.
+int MatchMoveText(const Move *list, int count, const char *word);
+
+// ---- FEN ----
+void CastlingFromPlacement(Position &pos);
+// 0 on success, -1 on an error. Leaves sigPosition and nInCheck 0; sets totals and pieces.
+int ReadFen(const char *text, Position &pos, int *moveNumber);
+char *WriteFen(const Position &pos, char *buf);            // buf holds at least 128 bytes
+
+// ---- Perft ----
+uint64_t Perft(int depth, Position &pos, int divide);      // depth >= 1

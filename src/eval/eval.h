@@ -1,0 +1,35 @@
+// Static evaluation with its evaluation cache, and the pawn-structure
+// evaluation with its pawn cache. Scores are centipawns.
+#pragma once
+
+#include <cstdint>
+#include "board/board.h"
+
+// One slot of the evaluation cache: full signature and score for the side to move.
+struct EvalHashEntry {
+  uint64_t sig;
+  int16_t score;
+  int16_t pad[3];
+};
+
+// One slot of the pawn cache: pawn-hash key and score from White's point of view.
+struct PawnHashEntry {
+  uint64_t key;
+  int16_t score;
+  int16_t pad[3];
+};
+
+constexpr uint32_t EVAL_HASH_SLOTS = 2097152;   // 32 MiB
+constexpr uint32_t PAWN_HASH_SLOTS = 1048576;   // 16 MiB
+
+extern EvalHashEntry *EvalHashTable;   // allocated by AllocateHashTables; null when absent
+extern PawnHashEntry *PawnHashTable;   // allocated by AllocateHashTables; null when absent
+extern int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;
+extern int nEvalVerbose;               // set while the eval command runs: print trace lines
+
+// Score of pos for the side to move, clamped into [alpha, beta].
+int Evaluate(Position &pos, int alpha, int beta);
+// Pawn structure of pos from White's point of view, cached under key.
+int EvaluatePawns(const Position &pos, uint64_t key);
+// No pawn of the other colour in the front span of sq for colour (0 White, 1 Black).
+int IsPassedPawn(const Position &pos, int sq, int colour);

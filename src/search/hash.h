@@ -1,0 +1,35 @@
+// Transposition table, ownership of the evaluation and pawn caches' memory,
+// and the hash statistics written to the log at shutdown.
+#pragma once
+
+#include <cstdint>
+#include "board/board.h"
+
+enum HashBound : uint8_t { HASH_UPPER = 0x10, HASH_LOWER = 0x20, HASH_EXACT = 0x40 };
+
+// One 16-byte slot; bound 0 means never written, from 255 means no move stored.
+struct HashEntry {
+  uint64_t signature;
+  int16_t score;
+  uint16_t moveFlags;
+  uint8_t bound;
+  uint8_t depth;
+  uint8_t from;
+  uint8_t to;
+};
+static_assert(sizeof(HashEntry) == 16, "hash entries are 16 bytes");
+
+extern HashEntry *HashTable;   // nHashEntries slots; null when absent
+extern int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
+
+// Outcome of ProbeHash.
+enum HashProbeResult { HASH_NO_ENTRY = 0, HASH_NO_CUTOFF = 1, HASH_CUTOFF = 2 };
+
+bool AllocateHashTables();      // false when the transposition table cannot be had
+void ClearHashTables(int pawnsToo);
+// On HASH_CUTOFF *score ends the node; on HASH_NO_CUTOFF *entry is the matching slot.
+int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int engineMode,
+              int *score, const HashEntry **entry);
+void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
+               uint16_t moveFlags, int from, int to);
+void FreeHashTables();          // logs the statistics lines, frees all three tables

@@ -1,0 +1,50 @@
+// The search: iteration with aspiration window, principal alpha-beta search,
+// quiescence with static exchange, move ordering, time control, report lines.
+#pragma once
+
+#include <cstdint>
+#include "board/board.h"
+
+constexpr int SCORE_INFINITE = 32768;
+constexpr int SCORE_MATE = 32767;        // mated at ply p scores p - SCORE_MATE
+constexpr int SCORE_MATE_BOUND = 16383;  // |score| at or above this is a mate score
+constexpr int SCORE_NONE = 57005;        // no score yet
+constexpr int SEARCH_MAX_PLY = 128;
+
+// A principal variation: count and up to 128 moves in playing order.
+struct PvRecord {
+  int32_t count;
+  Move moves[SEARCH_MAX_PLY];
+};
+
+// Killer slot: a move record and its cut-off score; empty slots hold score -32768.
+struct KillerSlot {
+  Move move;
+  int32_t score;
+};
+
+// ---- Search state ----
+extern Position SearchPosition;                  // the search's copy of GamePosition
+extern Move SearchHistory[MAX_GAME_MOVES + SEARCH_MAX_PLY + 2]; // game history + path
+extern int nSearchHistoryCount;
+extern uint64_t nNodes;
+extern int nPly, nExtensions, nQuiescencePly;
+extern int nRootScore, nPrevScore, nRootFailLow, nFailHighPending;
+extern Move BestMove;                            // move the think cycle plays
+extern PvRecord CurrentPv, SavedPv;
+extern KillerSlot KillerMoves[SEARCH_MAX_PLY + 2][2];
+extern int HistoryTable[64][64];
+
+// ---- Operations ----
+int SearchIteration();                           // one iteration at depth nIterDepth
+int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull);
+int Quiesce(int alpha, int beta, PvRecord &pv);
+int ExchangeGain(int sq, int type, int side);
+bool HasPieces(const Position &pos);
+void ClearKillers();
+void ClearHistory();
+bool CheckTime();                                // true: the search may go on
+void SearchPoll();                               // read/interpret a waiting line, ask CheckTime
+void PrintThinking(int score, int side, const char *marker, int final);
+// Fixed-depth search over a fixed set of positions with fresh tables; prints nodes and speed.
+int RunBench(int depth);

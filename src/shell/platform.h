@@ -1,0 +1,18 @@
+// The operating-system layer: clock ticks, input polling without blocking,
+// console or pipe, and the large stack the engine runs on. POSIX here; a
+// Windows build would replace this file's source only.
+#pragma once
+
+#include <cstdint>
+
+uint32_t TickCount();                 // milliseconds from a monotonic clock (wraps at 2^32)
+void SetupConsole();                  // detect console/pipe, unbuffered stdout, ignore SIGINT
+int StdinIsPipe();                    // 1 when standard input is not a terminal
+int InputAvailable();                 // non-zero when a character can be read without waiting
+// Read one line (at most size-1 characters, newline kept) waiting for it.
+// Returns the number of bytes stored, 0 at end of input, -1 on a read error.
+// A longer line is returned in pieces; the rest comes with the next call.
+int ReadInputLine(char *buf, int size);
+void DiscardPendingInput();           // drop whatever has already arrived on stdin
+// Run fn(arg) on a thread with the given stack size and return its result.
+int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes);

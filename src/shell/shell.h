@@ -1,0 +1,75 @@
+// The engine shell: configuration and log, command lines, the command
+// interpreter with the engine's modes, clock and limit commands, game-end
+// claims, the think cycle and the main loop.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include "board/board.h"
+
+// ---- Identification ----
+extern const char *const szEngineName;    // "Tolvane 0.85n-64"
+extern const char *const szBuildDate;     // "(12/12/12)"
+
+// ---- Configuration (Tolvane.ini, read once at start-up) ----
+extern int nLog, nKibitz, nResign;
+extern uint32_t nHashEntries;             // transposition-table entries (16 bytes each)
+extern int nEgtbCompression;
+extern char szEgtbFolder[260];
+void ReadConfiguration(const char *path); // "Tolvane.ini" in normal use
+void OpenLog();
+void LogPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));  // only while nLog
+void CloseLog();
+
+// ---- Command lines ----
+extern char szLine[256];                  // last input line, newline included
+extern char szCommand[256];               // its first word
+extern int nXboardMode;                   // no prompt once set
+extern uint32_t nPollMask;                // search polls when (nNodes & nPollMask) == 0
+int ReadCommandLine(int wait);            // 1 line read, 0 nothing, -1 end of input
+void Prompt();                            // "> " unless nXboardMode
+
+// ---- Engine modes and pending commands ----
+enum EngineMode { ENGINE_IDLE = 0, ENGINE_THINKING = 1, ENGINE_PONDERING = 2, ENGINE_ANALYZING = 3 };
+enum EngineCommand { COMMAND_NONE = 0, COMMAND_MOVE_NOW = 1, COMMAND_ABORT = 2, COMMAND_PONDER = 3 };
+extern int nEngineMode, nEngineCommand;
+extern int nComputerSide;                 // 0 White, 1 Black, 15 neither
+extern int nCommandPending;               // current line deferred until the search unwinds
+extern int nPost, nPonder, nOpponentComputer;
+extern uint64_t SetupSignature;           // position given by setboard/loadfen
+
+// ---- Game history ----
+extern Move GameHistory[MAX_GAME_MOVES];
+extern int nGameMove;
+bool AppendGameHistory(const Move &move); // false when the history is full
+void NewGame();                           // start position, empty history, fresh tables
+
+// ---- Command interpreter ----
+void Interpret();                         // carry out szCommand / szLine
+void RefuseCommand();                     // "%s command not handled while engine is %s"
+[[noreturn]] void QuitEngine(int status); // free tables, close log, shut tablebases, exit
+
+// ---- Clock and search limits ----
+extern int nThinkTime, nFixedTime, nDepthLimited, nDepthLimit;
+extern int nLevelMoves, nFischerInc, nClockLeft, nMovesToGo;
+void CommandSt();                         // the st, sd, level and time rows of the interpreter
+void CommandSd();
+void CommandLevel();
+void CommandTime();
+
+// ---- Game-end rules ----
+int IsRepetition(uint64_t sig);           // position occurred twice before in GameHistory
+int IsInsufficientMaterial(const Position &pos);
+// After a move was made and recorded: prints (and logs) the first draw claim that
+// holds, repetition, fifty-move, insufficient material; returns 1 if one did.
+int ClaimDraw();
+
+// ---- Think cycle ----
+extern int nIterDepth, nLastScore, nBookMove, nResignCount;
+extern uint32_t nThinkStart;
+extern int nPonderTime;
+extern Move PonderMove;
+void Think();
+
+// ---- Main loop ----
+[[noreturn]] void MainLoop();

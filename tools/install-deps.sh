@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever Tolvane needs to build, run and be tested.
+set -euo pipefail
+packages=(g++ cmake make libgtest-dev zlib1g-dev libgaviotatb-dev gaviotatb)
+if [ "${1:-}" = "--tests" ]; then
+  # The end-to-end match under a real interface and the fuzzers need these too.
+  packages+=(xboard xvfb xauth fairymax clang libclang-rt-14-dev valgrind)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq "${missing[@]}"
