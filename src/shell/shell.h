@@ -56,6 +56,9 @@ void CommandSt();                         // the st, sd, level and time rows of 
 void CommandSd();
 void CommandLevel();
 void CommandTime();
+// Budget in ms for a clock of t centiseconds (sets nClockLeft, and nMovesToGo under a level).
+int ComputeThinkBudget(int clockCentiseconds);
+uint32_t PollMaskForBudget(int thinkTimeMs);  // longer budgets poll input less often
 
 // ---- Game-end rules ----
 int IsRepetition(uint64_t sig);           // position occurred twice before in GameHistory

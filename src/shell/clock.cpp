@@ -1,0 +1,149 @@
+// Clock and search-limit commands: st, sd, level and time. They only set the
+// limit variables; the time control of the search and the think cycle read them.
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include "shell/shell.h"
+
+int nThinkTime = 1000;      // ms per move; seconds while nFixedTime; -1 no limit
+int nFixedTime = 0;
+int nDepthLimited = 0;
+int nDepthLimit = 0;
+int nLevelMoves = 0;        // moves per control, 0 the whole game
+int nFischerInc = 0;        // nine tenths of the increment, ms
+int nClockLeft = 0;         // clock less the safety margin, ms
+int nMovesToGo = 0;
+
+namespace {
+
+// Bounds that keep every sum and multiple the time control forms from a
+// budget (hard limit, 4 x budget, clock + increment) inside a 32-bit int.
+constexpr long long MAX_CLOCK_MS = 268435455;        // about 74 hours
+constexpr long long MAX_INCREMENT_SECONDS = 100000;
+constexpr long long MAX_FIXED_SECONDS = INT_MAX / 1000;
+constexpr int CLOCK_MARGIN_MS = 2000;
+
+const char *SkipBlanks(const char *p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+const char *SkipWord(const char *p) {
+  while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+// Reads the integer at *p (after blanks) like "%d" does, but saturates at the
+// int range instead of overflowing. Advances *p past it; false when there is none.
+bool ReadInt(const char **p, int *value) {
+  const char *s = SkipBlanks(*p);
+  char *end = nullptr;
+  long long v = strtoll(s, &end, 10);
+  if (end == s) return false;
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  *value = (int)v;
+  *p = end;
+  return true;
+}
+
+// The arguments of szLine: what follows the command word.
+const char *Arguments() { return SkipWord(SkipBlanks(szLine)); }
+
+long long Clamp(long long v, long long lo, long long hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+uint32_t PollMaskForBudget(int thinkTimeMs) {
+  int s = thinkTimeMs / 1000;
+  if (s >= 60) return 0x7fff;
+  if (s >= 30) return 0x4fff;
+  if (s >= 10) return 0x2fff;
+  if (s >= 5) return 0x1fff;
+  if (s >= 2) return 0xfff;
+  if (s >= 1) return 0x7ff;
+  return 0x1ff;
+}
+
+int ComputeThinkBudget(int clockCentiseconds) {
+  long long clock = 0;
+  if (clockCentiseconds > 0) {
+    clock = Clamp((long long)clockCentiseconds * 10, 0, MAX_CLOCK_MS);
+  } else {
+    LogPrint("Clock is negative = %d!\n", clockCentiseconds);
+  }
+  long long left = clock - CLOCK_MARGIN_MS;
+  int divisor = 60;
+  if (left <= 0) {
+    left = 0;
+  } else if (left > 120000) {
+    divisor = 40;  // more than two minutes left: plan for 40 more moves
+  }
+  nClockLeft = (int)left;
+
+  long long budget;
+  if (nFischerInc != 0) {
+    budget = nFischerInc + left / divisor;
+  } else if (nLevelMoves > 0) {
+    nMovesToGo = nLevelMoves - (((nGameMove + 1) / 2) % nLevelMoves);
+    budget = left / nMovesToGo;
+  } else {
+    budget = left / divisor;
+  }
+  return (int)Clamp(budget, 0, INT_MAX);
+}
+
+void CommandSt() {
+  int seconds;
+  const char *p = Arguments();
+  // A negative time would read as "never stop" to an unsigned comparison.
+  if (ReadInt(&p, &seconds)) nThinkTime = (int)Clamp(seconds, 0, MAX_FIXED_SECONDS);
+  nFixedTime = 1;
+  nDepthLimited = 0;
+  nPollMask = 0x2fff;
+  LogPrint("< Finished st\n");
+  Prompt();
+}
+
+void CommandSd() {
+  int depth;
+  const char *p = Arguments();
+  if (ReadInt(&p, &depth)) nDepthLimit = depth;
+  nDepthLimited = 1;
+  nFixedTime = 0;
+  nPollMask = 0x2fff;
+  LogPrint("< Finished sd\n");
+  Prompt();
+}
+
+void CommandLevel() {
+  // level <moves> <base> <increment>; the base time is not used, the time
+  // command sends the real clock before every move.
+  const char *p = Arguments();
+  int moves, increment;
+  if (ReadInt(&p, &moves)) {
+    nLevelMoves = moves > 0 ? moves : 0;
+    p = SkipWord(SkipBlanks(p));
+    // Without an increment field the game has no increment.
+    if (!ReadInt(&p, &increment)) increment = 0;
+    nFischerInc = (int)(Clamp(increment, 0, MAX_INCREMENT_SECONDS) * 900);
+  } else {
+    nFischerInc = 0;
+  }
+  nFixedTime = 0;
+  nDepthLimited = 0;
+  if (nEngineMode != ENGINE_THINKING) Prompt();
+  LogPrint("< Finished level, nFischerInc = %d, nLevelMoves = %d\n", nFischerInc, nLevelMoves);
+}
+
+void CommandTime() {
+  int clock;
+  const char *p = Arguments();
+  if (ReadInt(&p, &clock)) {
+    nThinkTime = ComputeThinkBudget(clock);
+    nPollMask = PollMaskForBudget(nThinkTime);
+  }
+  Prompt();
+  LogPrint("< Finished time -- nThinkTime = %d, nGameMove = %d\n", nThinkTime, nGameMove);
+}

@@ -1,0 +1,343 @@
+// The think cycle: one think of the engine, run by the main loop whenever the
+// engine's side is to move or it analyses. It plays a book move or deepens the
+// search until a stop rule holds, sends the move, claims the game's end,
+// resigns when hopeless, and prepares a ponder search on the expected reply.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "book/book.h"
+#include "search/search.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+
+int nIterDepth = 1;
+int nLastScore = 0;
+int nBookMove = 1;
+int nResignCount = 0;
+uint32_t nThinkStart = 0;
+int nPonderTime = 0;
+Move PonderMove;
+
+namespace {
+
+constexpr int BOOK_MOVE_LIMIT = 60;      // the book is asked only in the first 60 half-moves
+constexpr int MAX_ITERATIONS = SEARCH_MAX_PLY;
+constexpr int MATE_IN_ONE = SCORE_MATE - 1;
+
+bool SameMove(const Move &a, const Move &b) {
+  return a.nFrom == b.nFrom && a.nTo == b.nTo &&
+         (a.nFlags & (MF_PROMOTION | MF_PROMO)) == (b.nFlags & (MF_PROMOTION | MF_PROMO));
+}
+
+// Index of the legal move that is the same move as m, or -1.
+int FindMove(const Move *list, int count, const Move &m) {
+  for (int i = 0; i < count; ++i)
+    if (SameMove(list[i], m)) return i;
+  return -1;
+}
+
+void PrintAndLog(const char *line) {
+  printf("%s", line);
+  fflush(stdout);
+  LogPrint("%s", line);
+}
+
+// Makes move on the game's position and records it. The caller has checked
+// that the history has room.
+void PlayOnBoard(Move &move) {
+  MakeMove(move, GamePosition);
+  ASSERT_POSITION(GamePosition);
+  move.sigAfter = GamePosition.sigPosition;
+  AppendGameHistory(move);
+}
+
+// Takes the last recorded move back and clears its record.
+void TakeBackLast(const Move &move) {
+  UnmakeMove(move, GamePosition);
+  ASSERT_POSITION(GamePosition);
+  --nGameMove;
+  GameHistory[nGameMove] = Move{};
+}
+
+// The expected reply is still on the board when it is the last recorded move,
+// the position is the one it led to, and the opponent's piece stands where it went.
+bool PonderMoveOnBoard() {
+  if (nGameMove <= 0 || nGameMove > MAX_GAME_MOVES) return false;
+  const Move &last = GameHistory[nGameMove - 1];
+  int piece = GamePosition.nBoard[PonderMove.nTo];
+  return SameMove(last, PonderMove) && last.nFlags == PonderMove.nFlags &&
+         last.sigAfter == GamePosition.sigPosition && piece != 0 &&
+         ColourIndex(piece) != GamePosition.nSideToMove;
+}
+
+void TakeBackPonderMove() {
+  if (PonderMoveOnBoard()) TakeBackLast(PonderMove);
+}
+
+// Waits for commands until the search is told to stop (or, while pondering, the
+// opponent's move turns the ponder search into the engine's own).
+void WaitForCommand(const char *line) {
+  do {
+    PrintAndLog(line);
+    int got = ReadCommandLine(1);
+    if (got < 0) QuitEngine(0);
+    if (got > 0) Interpret();
+  } while (nEngineCommand != COMMAND_MOVE_NOW && nEngineCommand != COMMAND_ABORT &&
+           nEngineMode != ENGINE_THINKING);
+}
+
+// Step 1: the book. Returns true when a book move was played.
+bool PlayBookMove() {
+  szBookFrom[0] = szBookTo[0] = 0;
+  if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER || nGameMove >= BOOK_MOVE_LIMIT)
+    return false;
+  WriteFen(GamePosition, szBookFen);
+  ProbeBook();
+  if (!szBookFrom[0] || !szBookTo[0]) return false;
+
+  char text[8];
+  snprintf(text, sizeof text, "%.2s%.2s", szBookFrom, szBookTo);
+  for (char *c = text; *c; ++c) *c = (char)tolower((unsigned char)*c);
+  Move list[MAX_MOVES];
+  int count = GenerateMoves(GamePosition, list, 0);
+  int index = MatchMoveText(list, count, text);
+  if (index < 0) {
+    LogPrint("book move %s is not legal here, searching instead\n", text);
+    return false;  // a stale or damaged book entry: search instead
+  }
+  nBookMove = 1;
+  BestMove = list[index];
+  char moveText[16];
+  MoveText(moveText, BestMove, 1);
+  printf("\n%s\n", moveText);
+  fflush(stdout);
+  if (nKibitz || nOpponentComputer) printf("tellics kibitz book move:%s", moveText);
+  LogPrint("< book %s\n", moveText);
+  PlayOnBoard(BestMove);
+  return true;
+}
+
+// Step 2: think start. Returns the number of legal root moves.
+int StartThink(Move *rootMoves) {
+  nBookMove = 0;
+  nPonderTime = 0;
+  nIterDepth = 1;
+  nThinkStart = TickCount();
+  nPrevScore = SCORE_NONE;
+  nRootScore = SCORE_NONE;
+  nNodes = 0;
+  // Nothing from an earlier think may pass for this think's line.
+  CurrentPv.count = 0;
+  SavedPv.count = 0;
+  if (nEngineMode != ENGINE_ANALYZING) {
+    LogPrint("think start, setting to ENGINE_THINKING\n");
+    nEngineMode = ENGINE_THINKING;
+  }
+  if (nEngineCommand == COMMAND_PONDER) {
+    LogPrint("think start, setting to ENGINE_PONDERING\n");
+    nEngineMode = ENGINE_PONDERING;
+  }
+  nEngineCommand = COMMAND_NONE;
+  return GenerateMoves(GamePosition, rootMoves, 0);
+}
+
+bool Stopped() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
+
+// Step 3: iterative deepening. Returns the last iteration's score.
+int Deepen(int rootCount) {
+  int score = SCORE_NONE;
+  bool mateSeen = false;
+  for (;;) {
+    score = SearchIteration();
+    if (Stopped()) break;
+
+    if (CurrentPv.count == 0 && SavedPv.count == 0) {  // no legal move
+      if (nEngineMode == ENGINE_PONDERING) {
+        LogPrint("backing out the pondering move because there is no legal reply\n");
+        TakeBackPonderMove();
+      } else if (nEngineMode == ENGINE_ANALYZING) {
+        WaitForCommand("<no legal moves ... waiting for command>\n");
+      }
+      break;
+    }
+
+    bool checkDepthLimit = false;
+    if (rootCount == 1 && nEngineMode == ENGINE_THINKING) {
+      // A forced reply: with pondering, search on a little so the expected
+      // reply is known when the move goes out.
+      if (!nPonder || nIterDepth >= 5) break;
+      mateSeen = false;
+      checkDepthLimit = true;
+    }
+    if (!checkDepthLimit) {
+      if (nIterDepth >= 5 && score >= SCORE_MATE - nIterDepth && score != SCORE_NONE &&
+          nEngineMode == ENGINE_THINKING) {
+        if (mateSeen) break;  // a mate seen in two iterations in a row is trusted
+        mateSeen = true;
+      } else {
+        mateSeen = false;
+      }
+    }
+
+    if (nDepthLimited && nIterDepth >= nDepthLimit) break;
+    if (++nIterDepth <= MAX_ITERATIONS) continue;
+
+    if (nEngineMode != ENGINE_THINKING)
+      WaitForCommand("<max search depth reached ... waiting for command>\n");
+    break;
+  }
+  return score;
+}
+
+// Step 4: send the move found and claim what it brings. Returns true when a move was sent.
+bool SendMove(int score) {
+  Move list[MAX_MOVES];
+  int count = GenerateMoves(GamePosition, list, 0);
+  if (count == 0) return false;
+  // Only a legal move ever goes out: when the search was stopped before it had
+  // a line, play the first legal move instead.
+  bool searched = CurrentPv.count > 0 || SavedPv.count > 0;
+  int index = searched ? FindMove(list, count, BestMove) : -1;
+  if (index < 0) {
+    LogPrint("no move from the search, playing the first legal move\n");
+    index = 0;
+    score = SCORE_NONE;
+  }
+  BestMove = list[index];
+
+  bool scoreKnown = score != SCORE_NONE && score != SCORE_INFINITE && score != -SCORE_INFINITE;
+  if (scoreKnown) nLastScore = score;
+  PrintThinking(scoreKnown ? score : nLastScore, 1 - GamePosition.nSideToMove, "", 1);
+
+  char moveText[16];
+  MoveText(moveText, BestMove, 1);
+  printf("\n%s\n", moveText);
+  fflush(stdout);
+
+  int mover = GamePosition.nSideToMove;
+  PlayOnBoard(BestMove);
+  LogPrint("< %s, nFifty=%d\n", moveText, GamePosition.nFifty);
+
+  // Mate is claimed from the board itself, so a wrong search score can never
+  // claim a game that is not over.
+  Move replies[MAX_MOVES];
+  bool mates = GamePosition.nInCheck && GenerateMoves(GamePosition, replies, 0) == 0;
+  if (mates) {
+    char line[32];
+    snprintf(line, sizeof line, "%s {Checkmate}\n", mover == 0 ? "1-0" : "0-1");
+    PrintAndLog(line);
+  } else {
+    ClaimDraw();
+  }
+
+  if (nResign >= 500 && scoreKnown) {
+    if (score <= -nResign) {
+      if (++nResignCount >= 4) {
+        char line[32];
+        snprintf(line, sizeof line, "%s {Tolvane resigns}\n", mover == 0 ? "0-1" : "1-0");
+        PrintAndLog(line);
+      }
+    } else {
+      nResignCount = 0;
+    }
+  }
+  return true;
+}
+
+// Step 5: the engine is to move and has none.
+void ClaimNoLegalMove() {
+  if (InCheck(GamePosition, GamePosition.nSideToMove))
+    printf("I lost\n");
+  else
+    printf("1/2-1/2 {Stalemate}\n");
+  fflush(stdout);
+  nComputerSide = 15;
+}
+
+// The reply the search expects to the move just played, taken from the line
+// that begins with that move; false when there is none.
+bool ExpectedReply(const Move &played, Move &reply) {
+  const PvRecord *line = nullptr;
+  if (CurrentPv.count > 1 && SameMove(CurrentPv.moves[0], played))
+    line = &CurrentPv;
+  else if (SavedPv.count > 1 && SameMove(SavedPv.moves[0], played))
+    line = &SavedPv;
+  if (!line) return false;
+  Move list[MAX_MOVES];
+  int count = GenerateMoves(GamePosition, list, 0);
+  int index = FindMove(list, count, line->moves[1]);
+  if (index < 0) return false;
+  reply = list[index];
+  return true;
+}
+
+// Step 7.1: make the expected reply and ask for a ponder search on it.
+void PreparePonder() {
+  Move reply;
+  if (!ExpectedReply(BestMove, reply)) {
+    LogPrint("Bailing on pondering as there is no expected reply in the PV\n");
+    return;
+  }
+  PonderMove = reply;
+  PlayOnBoard(PonderMove);
+  char text[16];
+  LogPrint("Pondering on %s\n", MoveText(text, PonderMove, 0));
+  Move list[MAX_MOVES];
+  if (GenerateMoves(GamePosition, list, 0) > 0)
+    nEngineCommand = COMMAND_PONDER;
+  else
+    TakeBackLast(PonderMove);  // the reply would end the game: wait for the real one
+}
+
+void Hold() {
+  LogPrint("Engine holding...\n");
+  Prompt();
+  nEngineMode = ENGINE_IDLE;
+  nEngineCommand = COMMAND_NONE;
+}
+
+}  // namespace
+
+void Think() {
+  // A move that could not be recorded is never played.
+  if (nEngineMode != ENGINE_ANALYZING && nEngineCommand != COMMAND_PONDER && nGameMove >= MAX_GAME_MOVES) {
+    PrintAndLog("Error (game too long): no further moves\n");
+    nComputerSide = 15;
+    Hold();
+    return;
+  }
+
+  bool moved = PlayBookMove();
+  if (!moved) {
+    Move rootMoves[MAX_MOVES];
+    int rootCount = StartThink(rootMoves);
+    int score = Deepen(rootCount);
+
+    if (nEngineMode == ENGINE_THINKING && nEngineCommand != COMMAND_ABORT) {
+      moved = SendMove(score);
+      if (!moved) ClaimNoLegalMove();
+    } else if (nEngineMode == ENGINE_ANALYZING && !Stopped()) {
+      // An analysis stopped by the depth limit starts again at once; tiny
+      // searches never reach a poll, so look for a command here.
+      int got = ReadCommandLine(0);
+      if (got < 0) QuitEngine(0);
+      if (got > 0) Interpret();
+    }
+  }
+
+  LogPrint("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode, nEngineCommand);
+
+  // Ponder only on a move this think has just played, and only while the
+  // history has room for the expected reply and the engine's answer to it.
+  if (moved && nPonder && !nBookMove && nEngineMode != ENGINE_PONDERING &&
+      nEngineMode != ENGINE_ANALYZING && nComputerSide != 15 && nGameMove <= MAX_GAME_MOVES - 2)
+    PreparePonder();
+
+  if (nEngineMode != ENGINE_ANALYZING && nEngineCommand != COMMAND_PONDER) {
+    // A ponder search that ended before the opponent moved leaves the
+    // expected reply on the board: take it back so it is never taken as played.
+    if (nEngineMode == ENGINE_PONDERING) TakeBackPonderMove();
+    Hold();
+  }
+}
