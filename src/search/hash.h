@@ -2,6 +2,7 @@
 // and the hash statistics written to the log at shutdown.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include "board/board.h"
 
@@ -21,6 +22,9 @@ static_assert(sizeof(HashEntry) == 16, "hash entries are 16 bytes");
 
 extern HashEntry *HashTable;   // nHashEntries slots; null when absent
 extern int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
+
+// Adds one to a statistics counter; stops at INT_MAX instead of overflowing in long runs.
+inline void CountHashStat(int &counter) { if (counter != INT_MAX) ++counter; }
 
 // Outcome of ProbeHash.
 enum HashProbeResult { HASH_NO_ENTRY = 0, HASH_NO_CUTOFF = 1, HASH_CUTOFF = 2 };

@@ -1,0 +1,142 @@
+// Transposition table, the memory of the evaluation and pawn caches, and the
+// hash statistics written to the log at shutdown.
+#include "search/hash.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/eval.h"
+#include "search/search.h"
+#include "shell/shell.h"
+
+HashEntry *HashTable = nullptr;
+int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
+
+namespace {
+
+// Slot mask of the allocated table, fixed at allocation so a later change of
+// nHashEntries can never index past the table.
+uint64_t HashMask = 0;
+size_t HashBytes = 0;
+
+constexpr size_t EVAL_HASH_BYTES = size_t(EVAL_HASH_SLOTS) * sizeof(EvalHashEntry);
+constexpr size_t PAWN_HASH_BYTES = size_t(PAWN_HASH_SLOTS) * sizeof(PawnHashEntry);
+static_assert(EVAL_HASH_BYTES == 33554432, "eval cache is 32 MB");
+static_assert(PAWN_HASH_BYTES == 16777216, "pawn cache is 16 MB");
+
+void ReleaseTables() {
+  free(HashTable);
+  free(EvalHashTable);
+  free(PawnHashTable);
+  HashTable = nullptr;
+  EvalHashTable = nullptr;
+  PawnHashTable = nullptr;
+  HashMask = 0;
+  HashBytes = 0;
+}
+
+inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+bool AllocateHashTables() {
+  ReleaseTables();
+
+  // A table of 0 entries cannot be masked into; it counts as a failed allocation.
+  const size_t bytes = size_t(nHashEntries) * sizeof(HashEntry);
+  LogPrint("allocating hash table of %ld (%dMB) size, each entry is %d bytes\n", (long)bytes,
+           (int)(bytes >> 20), (int)sizeof(HashEntry));
+  if (nHashEntries) HashTable = static_cast<HashEntry *>(calloc(nHashEntries, sizeof(HashEntry)));
+  if (HashTable) {
+    HashMask = nHashEntries - 1;
+    HashBytes = bytes;
+  }
+
+  LogPrint("allocating eval hash table of %ld (%dMB) size, each entry is %d bytes\n",
+           (long)EVAL_HASH_BYTES, (int)(EVAL_HASH_BYTES >> 20), (int)sizeof(EvalHashEntry));
+  EvalHashTable = static_cast<EvalHashEntry *>(calloc(EVAL_HASH_SLOTS, sizeof(EvalHashEntry)));
+
+  LogPrint("allocating pawn hash table of %ld (%dMB) size, each entry is %d bytes\n",
+           (long)PAWN_HASH_BYTES, (int)(PAWN_HASH_BYTES >> 20), (int)sizeof(PawnHashEntry));
+  PawnHashTable = static_cast<PawnHashEntry *>(calloc(PAWN_HASH_SLOTS, sizeof(PawnHashEntry)));
+
+  if (!HashTable) return false;
+  ClearHashTables(PawnHashTable != nullptr);
+  return true;
+}
+
+void ClearHashTables(int pawnsToo) {
+  if (HashTable) memset(HashTable, 0, HashBytes);
+  if (EvalHashTable) memset(EvalHashTable, 0, EVAL_HASH_BYTES);
+  if (pawnsToo && PawnHashTable) memset(PawnHashTable, 0, PAWN_HASH_BYTES);
+}
+
+int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int engineMode,
+              int *score, const HashEntry **entry) {
+  if (entry) *entry = nullptr;
+  if (!HashTable) return HASH_NO_ENTRY;
+
+  const HashEntry &slot = HashTable[sig & HashMask];
+  if (nLog) CountHashStat(nHashProbes);
+  if (slot.signature != sig) {
+    if (nLog && slot.bound == 0) CountHashStat(nHashZeroes);
+    return HASH_NO_ENTRY;
+  }
+  if (nLog) CountHashStat(nHashHits);
+  if (entry) *entry = &slot;
+
+  // Near the root (one ply deeper while pondering) an entry only supplies its move,
+  // so repetitions and the expected reply are searched for real.
+  const int minPly = engineMode == ENGINE_PONDERING ? 3 : 2;
+  if (ply < minPly || slot.depth < depth) return HASH_NO_CUTOFF;
+
+  int stored = slot.score;
+  if (slot.bound == HASH_EXACT) {
+    // Mate scores are stored relative to the node; make them relative to the root again.
+    if (stored >= SCORE_MATE_BOUND)
+      stored -= ply;
+    else if (stored < -SCORE_MATE_BOUND)
+      stored += ply;
+    if (nLog) CountHashStat(nHashReturns);
+    *score = stored > beta ? beta : (stored > alpha ? stored : alpha);
+    return HASH_CUTOFF;
+  }
+  if (slot.bound == HASH_UPPER && stored <= alpha) {
+    if (nLog) CountHashStat(nHashReturns);
+    *score = alpha;
+    return HASH_CUTOFF;
+  }
+  if (slot.bound == HASH_LOWER && stored >= beta) {
+    if (nLog) CountHashStat(nHashReturns);
+    *score = beta;
+    return HASH_CUTOFF;
+  }
+  return HASH_NO_CUTOFF;
+}
+
+void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
+               uint16_t moveFlags, int from, int to) {
+  if (!HashTable) return;
+  if (nLog) CountHashStat(nHashSaves);
+
+  // Exact mate scores are stored as distances from this node, not from the root.
+  if (bound == HASH_EXACT && abs(score) >= SCORE_MATE_BOUND) score += score > 0 ? ply : -ply;
+
+  HashEntry &slot = HashTable[sig & HashMask];
+  slot.signature = sig;
+  // The narrow fields saturate rather than wrap: a wrapped depth would claim a deep search.
+  slot.score = (int16_t)ClampInt(score, INT16_MIN, INT16_MAX);
+  slot.moveFlags = moveFlags;
+  slot.bound = (uint8_t)bound;
+  slot.depth = (uint8_t)ClampInt(depth, 0, 255);
+  slot.from = (uint8_t)from;
+  slot.to = (uint8_t)to;
+}
+
+void FreeHashTables() {
+  LogPrint("Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d, Returns = %d, Zeroes = %d\n",
+           nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes);
+  LogPrint("Eval Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d\n", nEvalHashSaves,
+           nEvalHashBails, nEvalHashProbes, nEvalHashHits);
+  ReleaseTables();
+}
