@@ -37,14 +37,38 @@ extern int HistoryTable[64][64];
 
 // ---- Operations ----
 int SearchIteration();                           // one iteration at depth nIterDepth
+// The root search SearchIteration calls (Search; tests put a scripted stand-in here).
+typedef int (*RootSearchFn)(int depth, int alpha, int beta, PvRecord &pv, int afterNull);
+extern RootSearchFn RootSearch;
 int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull);
 int Quiesce(int alpha, int beta, PvRecord &pv);
 int ExchangeGain(int sq, int type, int side);
 bool HasPieces(const Position &pos);
 void ClearKillers();
 void ClearHistory();
+// Adds history values, then lifts moves matching the ply's killer squares to the killer band.
+void AddOrderingScores(Move *list, int count, int ply);
+// Moves the highest-scored of list[i..count-1] to i; the earlier of equal scores wins.
+inline void SelectMove(Move *list, int count, int i) {
+  int best = i;
+  for (int j = i + 1; j < count; j++)
+    if (list[j].nScore > list[best].nScore) best = j;
+  if (best != i) { Move t = list[i]; list[i] = list[best]; list[best] = t; }
+}
+void UpdateKillers(const Move &move, int score, int ply); // quiet beta cut-off at ply
+void UpdateHistory(const Move &move, int depth);         // quiet move became best; halves on overflow
+// pv = move followed by child (cut so it never exceeds SEARCH_MAX_PLY moves).
+inline void SetPv(PvRecord &pv, const Move &move, const PvRecord &child) {
+  int n = child.count;
+  if (n > SEARCH_MAX_PLY - 1) n = SEARCH_MAX_PLY - 1;
+  if (n < 0) n = 0;
+  pv.moves[0] = move;
+  for (int k = 0; k < n; k++) pv.moves[k + 1] = child.moves[k];
+  pv.count = n + 1;
+}
 bool CheckTime();                                // true: the search may go on
 void SearchPoll();                               // read/interpret a waiting line, ask CheckTime
 void PrintThinking(int score, int side, const char *marker, int final);
 // Fixed-depth search over a fixed set of positions with fresh tables; prints nodes and speed.
 int RunBench(int depth);
+constexpr int BENCH_DEFAULT_DEPTH = 8;           // depth of a plain `tolvane bench`

@@ -1,0 +1,115 @@
+// Fixed-depth benchmark over a fixed set of positions. Every position starts
+// from fresh tables, so the total node count is the search's fingerprint:
+// any change to the search or evaluation shows up as a different number.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "search/hash.h"
+#include "search/search.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+// Openings, middlegames with tactics, and endgames of both colours to move.
+const char *const BenchPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 1 5",
+    "rnbqkb1r/ppp2ppp/4pn2/3p4/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 2 4",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1",
+    "r2q1rk1/pp2bppp/2n1bn2/3p4/3P4/2NBBN2/PP3PPP/R2Q1RK1 b - - 3 11",
+    "8/5pk1/6p1/8/3R4/6P1/5PK1/3r4 w - - 0 40",
+    "8/2p5/8/1P1k4/8/2K5/6P1/8 b - - 0 45",
+};
+
+struct SavedState {
+  Position position;
+  int white, black, count;
+  int gameMove, post, depthLimited, depthLimit, fixedTime, egtb, engineMode, engineCommand;
+  uint32_t pollMask;
+  uint64_t setupSignature;
+};
+
+Move SavedHistory[MAX_GAME_MOVES];
+
+}  // namespace
+
+int RunBench(int depth) {
+  if (depth < 1) depth = 1;
+  if (depth > SEARCH_MAX_PLY) depth = SEARCH_MAX_PLY;
+
+  SavedState saved{GamePosition, twWhite, twBlack, pieces, nGameMove, nPost, nDepthLimited,
+                   nDepthLimit, nFixedTime, nEgtbAvailable, nEngineMode, nEngineCommand,
+                   nPollMask, SetupSignature};
+  std::memcpy(SavedHistory, GameHistory, sizeof(GameHistory));
+
+  // The fingerprint must not depend on which tablebase files are installed.
+  nEgtbAvailable = 0;
+  nPost = 0;
+  nDepthLimited = 1;
+  nDepthLimit = depth;
+  nFixedTime = 0;
+  nPollMask = 0xffffffffu;   // polls only after 2^32 nodes: never within a bench position
+
+  uint64_t totalNodes = 0;
+  const uint32_t benchStart = TickCount();
+  int index = 0;
+  for (const char *fen : BenchPositions) {
+    index++;
+    int moveNumber = 0;
+    if (ReadFen(fen, GamePosition, &moveNumber) != 0) {
+      std::printf("Position %d: bad FEN %s\n", index, fen);
+      continue;
+    }
+    GamePosition.sigPosition = ComputeSignature(GamePosition);
+    GamePosition.nInCheck = InCheck(GamePosition, GamePosition.nSideToMove);
+    std::memset(GameHistory, 0, sizeof(GameHistory));
+    nGameMove = 0;
+    SetupSignature = 0;
+    ClearHashTables(1);
+    ClearHistory();
+    ClearKillers();
+
+    nEngineMode = ENGINE_THINKING;
+    nEngineCommand = COMMAND_NONE;
+    nNodes = 0;
+    nPonderTime = 0;
+    nThinkStart = TickCount();
+    nRootScore = SCORE_NONE;
+    nPrevScore = SCORE_NONE;
+    int score = 0;
+    for (nIterDepth = 1; nIterDepth <= depth; nIterDepth++) {
+      score = SearchIteration();
+      if (CurrentPv.count == 0 && SavedPv.count == 0) break;   // no legal move
+    }
+    char text[16] = "none";
+    if (CurrentPv.count > 0) MoveText(text, BestMove, 0);
+    std::printf("Position %d: %" PRIu64 " nodes, score %d, best %s\n", index, nNodes, score, text);
+    totalNodes += nNodes;
+  }
+  uint32_t ms = TickCount() - benchStart;
+  if (ms == 0) ms = 1;
+  std::printf("Total nodes: %" PRIu64 "\n", totalNodes);
+  std::printf("Nodes/second: %" PRIu64 "\n", totalNodes * 1000 / ms);
+  std::fflush(stdout);
+
+  GamePosition = saved.position;
+  twWhite = saved.white;
+  twBlack = saved.black;
+  pieces = saved.count;
+  std::memcpy(GameHistory, SavedHistory, sizeof(GameHistory));
+  nGameMove = saved.gameMove;
+  nPost = saved.post;
+  nDepthLimited = saved.depthLimited;
+  nDepthLimit = saved.depthLimit;
+  nFixedTime = saved.fixedTime;
+  nEgtbAvailable = saved.egtb;
+  nEngineMode = saved.engineMode;
+  nEngineCommand = saved.engineCommand;
+  nPollMask = saved.pollMask;
+  SetupSignature = saved.setupSignature;
+  return 0;
+}

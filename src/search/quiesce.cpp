@@ -1,0 +1,133 @@
+// Quiescence search: captures and queen promotions until the position is
+// quiet (every legal move when in check), with a delta margin and a static
+// exchange count that skip captures which cannot pay.
+#include "eval/eval.h"
+#include "search/search.h"
+#include "shell/shell.h"
+
+namespace {
+
+inline bool StopPending() {
+  return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT;
+}
+
+// The cheapest attacker of sq for side (pawn, knight, bishop, rook, queen;
+// lowest square first among equals). Returns its type, or -1 when none but
+// perhaps the king attacks; *from receives its square.
+int LeastValuableAttacker(const Position &pos, int sq, int side, int *from) {
+  const Bitboard *p = pos.bbPieces;
+  Bitboard b = bbPawnAttackers[side][sq] & p[PieceIndex(PAWN, side)];
+  if (b) { *from = LowestSquare(b); return PAWN; }
+  b = bbKnightAttacks[sq] & p[PieceIndex(KNIGHT, side)];
+  if (b) { *from = LowestSquare(b); return KNIGHT; }
+  const Bitboard diagonal = BishopAttacks(sq, pos.bbAll);
+  b = diagonal & p[PieceIndex(BISHOP, side)];
+  if (b) { *from = LowestSquare(b); return BISHOP; }
+  const Bitboard straight = RookAttacks(sq, pos.bbAll);
+  b = straight & p[PieceIndex(ROOK, side)];
+  if (b) { *from = LowestSquare(b); return ROOK; }
+  b = (diagonal | straight) & p[PieceIndex(QUEEN, side)];
+  if (b) { *from = LowestSquare(b); return QUEEN; }
+  return -1;
+}
+
+// Value to `side` of capturing with the cheapest attacker, the piece taken
+// off the board for the rest of the count so that x-ray attackers join in.
+int CaptureWithCheapest(Position &pos, int sq, int side, int victimType) {
+  int from;
+  const int type = LeastValuableAttacker(pos, sq, side, &from);
+  if (type < 0) return 0;
+  const int index = PieceIndex(type, side);
+  const Bitboard bit = bbSquare[from];
+  pos.bbPieces[index] ^= bit;
+  pos.bbAll ^= bit;
+  const int reply = ExchangeGain(sq, type, 1 - side);
+  pos.bbPieces[index] ^= bit;
+  pos.bbAll ^= bit;
+  const int gain = nPieceValue[victimType] - reply;
+  return gain > 0 ? gain : 0;
+}
+
+// What the opponent wins by starting to recapture on the move's target.
+int OpponentGain(Position &pos, Move &move) {
+  MakeMove(move, pos);
+  const int moved = TypeOf(pos.nBoard[move.nTo]);
+  const int gain = CaptureWithCheapest(pos, move.nTo, pos.nSideToMove, moved);
+  UnmakeMove(move, pos);
+  return gain;
+}
+
+}  // namespace
+
+int ExchangeGain(int sq, int type, int side) {
+  return CaptureWithCheapest(SearchPosition, sq, side, type);
+}
+
+int Quiesce(int alpha, int beta, PvRecord &pv) {
+  Position &pos = SearchPosition;
+  PvRecord child;
+  Move list[MAX_MOVES];
+
+  pv.count = 0;
+  if (nQuiescencePly != 0) nNodes++;
+  if ((nNodes & nPollMask) == 0) SearchPoll();
+  if (StopPending()) return 0;
+
+  const int e = Evaluate(pos, alpha, beta);
+  if (nPly >= SEARCH_MAX_PLY) return e;
+
+  const int inCheck = pos.nInCheck;
+  if (!inCheck) {
+    if (e >= beta) return beta;
+    if (e > alpha) alpha = e;
+  }
+
+  const int count = GenerateMoves(pos, list, inCheck ? 0 : 1);
+  if (count == 0) return e;   // a checkmate is not recognised here
+  child.count = 0;
+
+  for (int i = 0; i < count; i++) {
+    SelectMove(list, count, i);
+    Move &move = list[i];
+    const bool capture = (move.nFlags & MF_CAPTURE) != 0;
+    const bool promotion = (move.nFlags & MF_PROMOTION) != 0;
+
+    if (!inCheck && !capture && !promotion) continue;
+    if (promotion && (move.nFlags & MF_PROMO) != QUEEN) continue;
+    if (!inCheck) {
+      int margin = promotion ? 950 : 100;
+      if (capture) {
+        const int victim = pos.nBoard[move.nTo];
+        margin += (move.nFlags & MF_EP) ? 100 : nPieceValue[TypeOf(victim)];
+      }
+      if (e + margin < alpha) continue;
+      // An en-passant target square is empty, so its victim counts as a king's
+      // worth and the exchange test always passes.
+      if (capture && !promotion && !(move.nFlags & MF_EP)) {
+        const int victimValue = nPieceValue[TypeOf(pos.nBoard[move.nTo])];
+        if (victimValue - OpponentGain(pos, move) < 0) continue;
+      }
+    }
+
+    MakeMove(move, pos);
+    ASSERT_POSITION(pos);
+    nPly++;
+    nQuiescencePly++;
+    move.sigAfter = pos.sigPosition;
+    SearchHistory[nSearchHistoryCount++] = move;
+    const int s = -Quiesce(-beta, -alpha, child);
+    UnmakeMove(move, pos);
+    ASSERT_POSITION(pos);
+    nSearchHistoryCount--;
+    nPly--;
+    nQuiescencePly--;
+
+    if (StopPending()) return alpha;
+    if (s > alpha) {
+      alpha = s;
+      SetPv(pv, move, child);
+      if (alpha >= beta) return beta;
+    }
+  }
+  return alpha;
+}

@@ -1,0 +1,76 @@
+// Thinking output: one xboard line with depth, score, time, nodes, the
+// principal variation and the speed; the final one may go to the server.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "search/search.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int LINE_SIZE = 512;
+// Room kept free for "(<20 digits> KNPS)", the line end and the terminator.
+constexpr int TAIL_RESERVE = 32;
+
+// Appends text when all of it fits below limit; returns whether it did.
+bool Append(char *line, int &len, int limit, const char *text) {
+  const int n = (int)std::strlen(text);
+  if (len + n >= limit) return false;
+  std::memcpy(line + len, text, (size_t)n + 1);
+  len += n;
+  return true;
+}
+
+}  // namespace
+
+void PrintThinking(int score, int side, const char *marker, int final) {
+  char line[LINE_SIZE];
+  char text[16];
+  const int movesLimit = LINE_SIZE - TAIL_RESERVE;
+
+  if (side == 1 && nEngineMode == ENGINE_ANALYZING) score = -score;
+  if (!marker) marker = "";
+
+  const uint32_t elapsed = TickCount() - nThinkStart;
+  int len = std::snprintf(line, sizeof(line), "%2d %5d %6d %9" PRIu64 " ", nIterDepth, score,
+                          (int)(elapsed / 10), nNodes);
+  if (len < 0) len = 0;
+  if (len >= movesLimit) len = movesLimit - 1;   // cannot happen with sane fields
+  line[len] = '\0';
+
+  if (nEngineMode == ENGINE_PONDERING) {
+    MoveText(text, PonderMove, 0);
+    char ponder[24];
+    std::snprintf(ponder, sizeof(ponder), "(%s) ", text);
+    Append(line, len, movesLimit, ponder);
+  }
+
+  // A mate score limits the line to the moves up to the mate; a line that
+  // would not fit stops at the last whole move.
+  for (int i = 0; i < CurrentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
+    MoveText(text, CurrentPv.moves[i], 0);
+    char piece[64];
+    std::snprintf(piece, sizeof(piece), "%s%.32s ", text, i == 0 ? marker : "");
+    if (!Append(line, len, movesLimit, piece)) break;
+  }
+
+  if (elapsed != 0) {
+    char speed[TAIL_RESERVE];
+    std::snprintf(speed, sizeof(speed), "(%lld KNPS)", (long long)(nNodes / elapsed));
+    Append(line, len, LINE_SIZE - 1, speed);
+  }
+  Append(line, len, LINE_SIZE, "\n");
+
+  if (nPost) std::fputs(line, stdout);
+  if (final && (nKibitz || nOpponentComputer)) {
+    std::printf("tellics kibitz %s\n", line);
+    if (score >= 31743) {
+      const int n = (32766 - score) / 2;
+      if (n > 0) std::printf("tellics kibitz Mate in %d", n);
+    }
+  }
+  if (nLog) LogPrint("%s", line);
+  std::fflush(stdout);
+}

@@ -1,0 +1,298 @@
+// The principal alpha-beta search of one node: fail-hard, with null-window
+// search of later moves, transposition table, draws, tablebase probes,
+// razoring and futility at low depth, null move, internal iterative
+// deepening, late-move reductions and check / single-reply extensions.
+#include <cstring>
+
+#include "eval/eval.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+// Margins by remaining depth 1..3 (index 0 unused).
+const int RazorMargin[4] = {0, 150, 275, 325};
+const int FutilityMargin[4] = {0, 75, 150, 275};
+
+constexpr int MAX_EXTENSIONS = 10;
+constexpr int IID_MIN_DEPTH = 6;
+constexpr int HASH_MOVE_BONUS = 0x500000;
+constexpr int IID_MOVE_BONUS = 0x800000;
+constexpr int QUIET_BAND = 0x100000;   // below: no hash, killer or IID bonus
+constexpr uint16_t NO_REDUCE_FLAGS = MF_CASTLE_Q | MF_CASTLE_K | MF_PROMOTION | MF_CHECK | MF_CAPTURE;
+
+inline bool StopPending() {
+  return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT;
+}
+
+// Fail-hard clamp of an exact score: above alpha it is capped at beta, else alpha.
+inline int ClampScore(int score, int alpha, int beta) {
+  if (score > alpha) return score < beta ? score : beta;
+  return alpha;
+}
+
+// A draw is worth 0, moved into the window.
+inline int DrawScore(int alpha, int beta) {
+  if (alpha > 0) return alpha;
+  if (beta < 0) return beta;
+  return 0;
+}
+
+// The node's position occurred before with the same side to move.
+bool RepeatsEarlierPosition(uint64_t sig) {
+  for (int k = nSearchHistoryCount - 3; k >= 0; k -= 2)
+    if (SearchHistory[k].sigAfter == sig) return true;
+  return false;
+}
+
+bool IsPassedPawnOn(const Position &pos, int sq) {
+  const int code = pos.nBoard[sq];
+  if (code == 0 || TypeOf(code) != PAWN) return false;
+  const int colour = ColourIndex(code);
+  return (bbPassedMask[colour][sq] & pos.bbPieces[PieceIndex(PAWN, 1 - colour)]) == 0;
+}
+
+void RootReport(int s, int alpha, int beta) {
+  nFailHighPending = 0;
+  const char *marker = "";
+  if (s <= alpha) {
+    marker = "?";
+    nRootFailLow = 1;
+  } else if (s >= beta) {
+    marker = "!";
+    if (s < 300) nFailHighPending = 1;
+  }
+  PrintThinking(s, SearchPosition.nSideToMove, marker, 0);
+}
+
+}  // namespace
+
+bool HasPieces(const Position &pos) {
+  const int c = pos.nSideToMove;
+  return (pos.bbPieces[PieceIndex(QUEEN, c)] | pos.bbPieces[PieceIndex(ROOK, c)] |
+          pos.bbPieces[PieceIndex(BISHOP, c)] | pos.bbPieces[PieceIndex(KNIGHT, c)]) != 0;
+}
+
+void SearchPoll() {
+  if (InputAvailable()) {
+    const int r = ReadCommandLine(0);
+    if (r == 1) Interpret();
+    else if (r == -1) QuitEngine(0);   // the interface has gone
+  }
+  if (nEngineMode != ENGINE_ANALYZING && !CheckTime() && nEngineCommand != COMMAND_ABORT)
+    nEngineCommand = COMMAND_MOVE_NOW;
+}
+
+int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
+  Position &pos = SearchPosition;
+  PvRecord child;
+  Move list[MAX_MOVES];
+
+  nNodes++;
+  child.count = 0;
+  // The caller's record starts empty, so a node that ends without a best
+  // move never hands back a line left over from an earlier sibling.
+  pv.count = 0;
+
+  if ((nNodes & nPollMask) == 0) SearchPoll();
+  if (StopPending()) return 0;
+
+  const uint64_t sig = pos.sigPosition;
+
+  if (nPly > 0) {
+    if (RepeatsEarlierPosition(sig)) return DrawScore(alpha, beta);
+    if (sig == SetupSignature) return DrawScore(alpha, beta);
+    // The fifty-move rule does not rescue a side that is mated.
+    if (pos.nFifty >= 100 && GenerateMoves(pos, list, 0) > 0) return DrawScore(alpha, beta);
+  }
+
+  const HashEntry *entry = nullptr;
+  int hashScore = 0;
+  const int probe = ProbeHash(sig, depth, nPly, alpha, beta, nEngineMode, &hashScore, &entry);
+  if (probe == HASH_CUTOFF) return hashScore;
+  const bool hasEntry = probe == HASH_NO_CUTOFF && entry != nullptr;
+  // Copied now: searches below may overwrite the slot.
+  const int hashFrom = hasEntry ? entry->from : 255;
+  const int hashTo = hasEntry ? entry->to : 0;
+  const uint16_t hashFlags = hasEntry ? entry->moveFlags : 0;
+
+  if (nPly > 0 && pieces <= 5 && nEgtbAvailable) {
+    const int soft = (nPly >= 3 && depth <= 2) ? 1 : 0;
+    int v = ProbeTablebase(pos, soft);
+    // 1 is "no answer"; -1 ("not in use") is never a real score either.
+    if (v != 1 && v != -1) {
+      if (v > 0) v -= nPly;
+      else if (v < 0) v += nPly;
+      return ClampScore(v, alpha, beta);
+    }
+  }
+
+  if (nPly >= SEARCH_MAX_PLY) return Evaluate(pos, alpha, beta);
+
+  if (depth <= 0) {
+    nQuiescencePly = 0;
+    return Quiesce(alpha, beta, pv);
+  }
+
+  const bool isPv = beta - alpha > 1;
+
+  if (!isPv && !afterNull && !pos.nInCheck && depth <= 3) {
+    const int e = Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
+    const int razor = RazorMargin[depth];
+    if (e <= alpha - razor) {
+      nQuiescencePly = 0;
+      const int q = Quiesce(alpha - razor, beta - razor, pv);
+      if (q <= alpha - razor) return alpha;
+    }
+    if (e >= beta + FutilityMargin[depth]) return beta;
+  }
+
+  if (!isPv && nPly > 0 && depth >= 2 && HasPieces(pos) && !afterNull && !pos.nInCheck) {
+    const int oldCastle = pos.nCastle, oldEp = pos.nEpSquare;
+    const int oldInCheck = pos.nInCheck, oldFifty = pos.nFifty;
+    pos.nFifty++;
+    pos.nInCheck = 0;
+    pos.nSideToMove = 1 - pos.nSideToMove;
+    pos.sigPosition ^= SideKey(0) ^ SideKey(1);
+    if (pos.nEpSquare != NO_EP_SQUARE) {
+      pos.sigPosition ^= EpKey(pos.nEpSquare);
+      pos.nEpSquare = NO_EP_SQUARE;
+    }
+    Move &record = SearchHistory[nSearchHistoryCount++];
+    std::memset(&record, 0, sizeof(record));
+    record.nFlags = MF_NULL;
+    record.sigAfter = pos.sigPosition;
+    nPly++;
+
+    const int s = -Search(depth - 4, -beta, -beta + 1, child, 1);
+
+    nPly--;
+    nSearchHistoryCount--;
+    pos.nCastle = oldCastle;
+    pos.nEpSquare = oldEp;
+    pos.nInCheck = oldInCheck;
+    pos.nFifty = oldFifty;
+    pos.sigPosition = sig;
+    pos.nSideToMove = 1 - pos.nSideToMove;
+
+    // An interrupted null search proves nothing; storing its bound would
+    // leave a false entry in the table for later searches.
+    if (StopPending()) return 0;
+    if (s >= beta) {
+      StoreHash(sig, depth, nPly, beta, HASH_LOWER, 0, 255, 0);
+      return beta;
+    }
+  }
+
+  const int count = GenerateMoves(pos, list, 0);
+  if (count == 0) {
+    const int score = pos.nInCheck ? nPly - SCORE_MATE : 0;
+    return ClampScore(score, alpha, beta);
+  }
+
+  bool hashMoveFound = false;
+  if (hashFrom != 255) {
+    for (int k = 0; k < count; k++) {
+      if (list[k].nFrom == hashFrom && list[k].nTo == hashTo && list[k].nFlags == hashFlags) {
+        list[k].nScore += HASH_MOVE_BONUS;
+        hashMoveFound = true;
+        break;
+      }
+    }
+  }
+  if (!hashMoveFound && !isPv && depth >= IID_MIN_DEPTH) {
+    PvRecord iid;
+    iid.count = 0;
+    Search(depth - 3, alpha, beta, iid, 0);
+    if (iid.count >= 1) {
+      const Move &first = iid.moves[0];
+      for (int k = 0; k < count; k++) {
+        if (list[k].nFrom == first.nFrom && list[k].nTo == first.nTo && list[k].nFlags == first.nFlags) {
+          list[k].nScore += IID_MOVE_BONUS;
+          break;
+        }
+      }
+    }
+  }
+
+  if (StopPending()) return 0;
+
+  AddOrderingScores(list, count, nPly);
+
+  const int nodeInCheck = pos.nInCheck;
+  const int mover = pos.nSideToMove;
+  int bound = HASH_UPPER;
+  int bestFrom = 255, bestTo = 0;
+  uint16_t bestFlags = 0;
+
+  for (int i = 0; i < count; i++) {
+    SelectMove(list, count, i);
+    Move &move = list[i];
+
+    MakeMove(move, pos);
+    ASSERT_POSITION(pos);
+    move.sigAfter = pos.sigPosition;
+    SearchHistory[nSearchHistoryCount++] = move;
+    nPly++;
+
+    int R = 0;
+    if (alpha > -1000 && !(i == 0 && (hasEntry || isPv)) && depth >= 2 && nPly - 1 >= 1 &&
+        !nodeInCheck && (move.nFlags & NO_REDUCE_FLAGS) == 0 && move.nScore < QUIET_BAND &&
+        !IsPassedPawnOn(pos, move.nTo)) {
+      int balance = twWhite - twBlack;
+      if (mover == 1) balance = -balance;
+      if (depth >= 5 && balance <= alpha - 1450) R = 3;
+      else if (depth >= 4) R = balance <= alpha - 500 ? 2 : 1;
+      else R = 1;
+    }
+
+    bool extended = false;
+    if (nExtensions < MAX_EXTENSIONS && ((move.nFlags & MF_CHECK) || count == 1)) {
+      R--;
+      nExtensions++;
+      extended = true;
+    }
+
+    const int d = depth - R - 1;
+    int s;
+    if (i == 0) {
+      s = -Search(d, -beta, -alpha, child, 0);
+    } else {
+      s = -Search(d, -alpha - 1, -alpha, child, 0);
+      if (s > alpha && !StopPending()) s = -Search(d, -beta, -alpha, child, 0);
+    }
+    if (extended) nExtensions--;
+    if (R > 0 && s > alpha && !StopPending()) s = -Search(depth - 1, -beta, -alpha, child, 0);
+
+    UnmakeMove(move, pos);
+    ASSERT_POSITION(pos);
+    nSearchHistoryCount--;
+    nPly--;
+
+    if (StopPending()) return alpha;
+
+    if (s > alpha || (nPly == 0 && i == 0)) {
+      UpdateHistory(move, depth);
+      SetPv(pv, move, child);
+      bestFlags = move.nFlags;
+      bestFrom = move.nFrom;
+      bestTo = move.nTo;
+      if (nPly == 0) RootReport(s, alpha, beta);
+      if (s > alpha) bound = HASH_EXACT;
+      if (s >= beta) {
+        UpdateKillers(move, s, nPly);
+        StoreHash(sig, depth, nPly, beta, HASH_LOWER, move.nFlags, move.nFrom, move.nTo);
+        return beta;
+      }
+      alpha = s;
+      if (nPly == 0) nRootScore = s;
+    }
+  }
+
+  if (StopPending()) return alpha;
+  StoreHash(sig, depth, nPly, alpha, bound, bestFlags, bestFrom, bestTo);
+  return alpha;
+}
