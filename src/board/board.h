@@ -60,7 +60,7 @@ struct Move {
   uint8_t nOldCastle;    // written by MakeMove
   uint8_t nOldEp;        // written by MakeMove
   uint8_t nOldInCheck;   // written by MakeMove
-  uint8_t nOldFifty;     // written by MakeMove
+  uint16_t nOldFifty;    // written by MakeMove (wide enough for any game's counter)
   uint8_t nCapSquare;    // written by MakeMove: square of the captured piece
   uint8_t nCaptured;     // written by MakeMove: captured code, 0 if none
 };
@@ -109,6 +109,8 @@ extern Bitboard bbPawnAttackers[2][64]; // squares from which a pawn of that col
 extern Bitboard bbPassedMask[2][64];    // front span on own and neighbouring files
 extern Bitboard bbRookLines[64];
 extern Bitboard bbBishopLines[64];
+extern Bitboard bbBetween[64][64];      // squares strictly between two aligned squares, else 0
+extern Bitboard bbLine[64][64];         // the whole line through two aligned squares, else 0
 
 struct Magic {
   Bitboard mask;        // relevant occupancy
@@ -118,6 +120,10 @@ struct Magic {
 };
 extern Magic RookMagics[64];
 extern Magic BishopMagics[64];
+extern const uint64_t nRookMagic[64];     // multipliers (magics.cpp)
+extern const int nRookShift[64];
+extern const uint64_t nBishopMagic[64];
+extern const int nBishopShift[64];
 
 inline Bitboard RookAttacks(int sq, Bitboard occ) {
   const Magic &m = RookMagics[sq];
@@ -141,11 +147,29 @@ inline bool IsSquareAttacked(const Position &pos, int sq, int by) {
 }
 
 void InitAttackTables();                                   // fills every table, sets nHasPopcnt
+Bitboard RookRayAttacks(int sq, Bitboard occ);             // slow line walk (table fill, tests)
+Bitboard BishopRayAttacks(int sq, Bitboard occ);           // slow line walk (table fill, tests)
 int InCheck(const Position &pos, int side);                // side's king attacked by the other side
 
 // ---- Position set-up and invariants ----
-void PutPiece(Position &pos, int code, int sq);            // square must be empty; no signature/material
-int TakePiece(Position &pos, int sq);                      // returns the code that stood there
+// Square must be empty; signature and material are not touched.
+inline void PutPiece(Position &pos, int code, int sq) {
+  Bitboard b = 1ULL << sq;
+  pos.nBoard[sq] = code;
+  pos.bbPieces[PieceIndex(TypeOf(code), ColourIndex(code))] |= b;
+  pos.bbSide[ColourIndex(code)] |= b;
+  pos.bbAll |= b;
+}
+// Returns the code that stood there (square must hold a piece); no signature/material.
+inline int TakePiece(Position &pos, int sq) {
+  Bitboard b = ~(1ULL << sq);
+  int code = pos.nBoard[sq];
+  pos.nBoard[sq] = 0;
+  pos.bbPieces[PieceIndex(TypeOf(code), ColourIndex(code))] &= b;
+  pos.bbSide[ColourIndex(code)] &= b;
+  pos.bbAll &= b;
+  return code;
+}
 uint64_t ComputeSignature(const Position &pos);            // from scratch
 void SetStartPosition(Position &pos);                      // start layout, signature, totals and pieces
 bool PositionIsValid(const Position &pos);                 // full invariant check (debug asserts)
@@ -170,9 +194,12 @@ int MatchMoveText(const Move *list, int count, const char *word);
 
 // ---- FEN ----
 void CastlingFromPlacement(Position &pos);
-// 0 on success, -1 on an error. Leaves sigPosition and nInCheck 0; sets totals and pieces.
+// 0 on success, -1 on an error or a position the engine cannot play (see fen.cpp).
+// On success the record is complete (sigPosition and nInCheck included) and the
+// totals and pieces are set; moveNumber (may be null) gets the full-move number if given.
 int ReadFen(const char *text, Position &pos, int *moveNumber);
 char *WriteFen(const Position &pos, char *buf);            // buf holds at least 128 bytes
 
 // ---- Perft ----
-uint64_t Perft(int depth, Position &pos, int divide);      // depth >= 1
+// Leaf count of the legal move tree; divide prints each root move's count. depth < 1 gives 1.
+uint64_t Perft(int depth, Position &pos, int divide);

@@ -1,0 +1,250 @@
+// Legal move generation in a fixed order: king, queen, rook, bishop and knight
+// moves (pieces and targets by increasing square), castling, then pawn moves.
+//
+// Legality and check flags come from pins, checkers and discovered-check
+// candidates worked out once per call, so no ordinary move is put on the board.
+// En passant and castling, where two pieces move or vanish at once, are tested
+// on the occupancy after the move.
+#include "board/board.h"
+
+namespace {
+
+constexpr int kCaptureBase = 0x200000;
+constexpr Bitboard kPromotionRanks = 0xff000000000000ffULL;
+
+// Per-call facts shared by the piece, castling and pawn parts.
+struct GenState {
+  const Position &pos;
+  Move *list;
+  int count;
+  int us, them;
+  int kingSq, enemyKingSq;
+  Bitboard occ, own, enemy;
+  Bitboard evasion;     // allowed targets of non-king moves (all, block/capture a checker, none)
+  Bitboard pinned;      // own pieces that may move only along the line to their king
+  Bitboard discovered;  // own pieces whose departure uncovers a check on the enemy king
+  Bitboard checkFrom[6];  // squares from which a piece of that type attacks the enemy king
+};
+
+inline void Append(GenState &g, int from, int to, int flags, int score) {
+  if (g.count >= MAX_MOVES) return;  // odd positions may have more moves than the list holds
+  Move &m = g.list[g.count++];
+  m = Move{};
+  m.nScore = score;
+  m.nFlags = (uint16_t)flags;
+  m.nFrom = (uint8_t)from;
+  m.nTo = (uint8_t)to;
+}
+
+inline int CaptureScore(int victimType, int attackerType) {
+  return nPieceValue[victimType] * 16 - nPieceValue[attackerType] + kCaptureBase;
+}
+
+// Is sq attacked by side `by` with the given occupancy (pieces of `by` as in pos)?
+inline bool AttackedWith(const Position &pos, int sq, int by, Bitboard occ) {
+  const Bitboard *p = pos.bbPieces;
+  Bitboard queens = p[PieceIndex(QUEEN, by)];
+  return (bbKnightAttacks[sq] & p[PieceIndex(KNIGHT, by)]) ||
+         (bbPawnAttackers[by][sq] & p[PieceIndex(PAWN, by)]) ||
+         (bbKingAttacks[sq] & p[PieceIndex(KING, by)]) ||
+         (BishopAttacks(sq, occ) & (queens | p[PieceIndex(BISHOP, by)])) ||
+         (RookAttacks(sq, occ) & (queens | p[PieceIndex(ROOK, by)]));
+}
+
+// Pieces of `blockerSide` standing alone between sq and a slider of `sniperSide`.
+inline Bitboard LoneBlockers(const Position &pos, int sq, int sniperSide, int blockerSide) {
+  const Bitboard *p = pos.bbPieces;
+  Bitboard queens = p[PieceIndex(QUEEN, sniperSide)];
+  Bitboard snipers = (bbRookLines[sq] & (queens | p[PieceIndex(ROOK, sniperSide)])) |
+                     (bbBishopLines[sq] & (queens | p[PieceIndex(BISHOP, sniperSide)]));
+  Bitboard result = 0;
+  while (snipers) {
+    Bitboard between = bbBetween[sq][PopLowest(snipers)] & pos.bbAll;
+    if (between && !(between & (between - 1))) result |= between & pos.bbSide[blockerSide];
+  }
+  return result;
+}
+
+// Does a move from -> to uncover a check by another of our sliders?
+inline bool UncoversCheck(const GenState &g, int from, int to) {
+  return (g.discovered & bbSquare[from]) && !(bbLine[g.enemyKingSq][from] & bbSquare[to]);
+}
+
+// Attacks of a piece of `type` standing on sq (not for pawns).
+inline Bitboard PieceAttacks(int type, int sq, Bitboard occ) {
+  switch (type) {
+    case KING: return bbKingAttacks[sq];
+    case QUEEN: return QueenAttacks(sq, occ);
+    case ROOK: return RookAttacks(sq, occ);
+    case BISHOP: return BishopAttacks(sq, occ);
+    default: return bbKnightAttacks[sq];
+  }
+}
+
+void GeneratePieceMoves(GenState &g, int type, int capturesOnly) {
+  const Position &pos = g.pos;
+  Bitboard enemyKing = pos.bbPieces[PieceIndex(KING, g.them)];
+  Bitboard allowed = capturesOnly ? g.enemy & ~enemyKing : ~g.own & ~enemyKing;
+  for (Bitboard mine = pos.bbPieces[PieceIndex(type, g.us)]; mine;) {
+    int from = PopLowest(mine);
+    Bitboard targets = PieceAttacks(type, from, g.occ) & allowed;
+    if (type != KING) {
+      targets &= g.evasion;
+      if (g.pinned & bbSquare[from]) targets &= bbLine[g.kingSq][from];
+    }
+    Bitboard occWithoutKing = g.occ & ~bbSquare[from];
+    while (targets) {
+      int to = PopLowest(targets);
+      if (type == KING && AttackedWith(pos, to, g.them, occWithoutKing)) continue;
+      int flags = 0, score = 0;
+      int victim = pos.nBoard[to];
+      if (victim) {
+        flags = MF_CAPTURE;
+        score = CaptureScore(TypeOf(victim), type);
+      }
+      if ((g.checkFrom[type] & bbSquare[to]) || UncoversCheck(g, from, to)) flags |= MF_CHECK;
+      Append(g, from, to, flags, score);
+    }
+  }
+}
+
+// Castling with king from `kingFrom` to `kingTo` and the rook from `rookFrom` to `rookTo`.
+void TryCastle(GenState &g, int right, int flag, int kingFrom, int kingTo, int rookFrom, int rookTo,
+               Bitboard mustBeEmpty, int safe1, int safe2) {
+  const Position &pos = g.pos;
+  if (!(pos.nCastle & right) || (g.occ & mustBeEmpty)) return;
+  // The rights imply king and rook at home; checked anyway so odd records stay harmless.
+  if (pos.nBoard[kingFrom] != MakeCode(KING, g.us) || pos.nBoard[rookFrom] != MakeCode(ROOK, g.us)) return;
+  if (AttackedWith(pos, safe1, g.them, g.occ) || AttackedWith(pos, safe2, g.them, g.occ)) return;
+  Bitboard after = g.occ ^ bbSquare[kingFrom] ^ bbSquare[kingTo] ^ bbSquare[rookFrom] ^ bbSquare[rookTo];
+  const Bitboard *p = pos.bbPieces;
+  Bitboard queens = p[PieceIndex(QUEEN, g.us)];
+  Bitboard rooks = p[PieceIndex(ROOK, g.us)] ^ bbSquare[rookFrom] ^ bbSquare[rookTo];
+  int flags = flag;
+  if ((RookAttacks(g.enemyKingSq, after) & (rooks | queens)) ||
+      (BishopAttacks(g.enemyKingSq, after) & (p[PieceIndex(BISHOP, g.us)] | queens)))
+    flags |= MF_CHECK;
+  Append(g, kingFrom, kingTo, flags, 0);
+}
+
+// En passant: tested on the occupancy after the capture, since two pawns leave
+// their squares (a pin along the rank, or a check uncovered by the taken pawn).
+void TryEnPassant(GenState &g, int from, int to, int capSq) {
+  const Position &pos = g.pos;
+  const Bitboard *p = pos.bbPieces;
+  Bitboard after = g.occ ^ bbSquare[from] ^ bbSquare[to] ^ bbSquare[capSq];
+  Bitboard theirQueens = p[PieceIndex(QUEEN, g.them)];
+  Bitboard theirPawns = p[PieceIndex(PAWN, g.them)] & ~bbSquare[capSq];
+  int k = g.kingSq;
+  if ((RookAttacks(k, after) & (theirQueens | p[PieceIndex(ROOK, g.them)])) ||
+      (BishopAttacks(k, after) & (theirQueens | p[PieceIndex(BISHOP, g.them)])) ||
+      (bbKnightAttacks[k] & p[PieceIndex(KNIGHT, g.them)]) || (bbPawnAttackers[g.them][k] & theirPawns) ||
+      (bbKingAttacks[k] & p[PieceIndex(KING, g.them)]))
+    return;
+  Bitboard ourQueens = p[PieceIndex(QUEEN, g.us)];
+  Bitboard ourPawns = p[PieceIndex(PAWN, g.us)] ^ bbSquare[from] ^ bbSquare[to];
+  int e = g.enemyKingSq;
+  int flags = MF_EP | MF_CAPTURE;
+  if ((RookAttacks(e, after) & (ourQueens | p[PieceIndex(ROOK, g.us)])) ||
+      (BishopAttacks(e, after) & (ourQueens | p[PieceIndex(BISHOP, g.us)])) ||
+      (bbKnightAttacks[e] & p[PieceIndex(KNIGHT, g.us)]) || (bbPawnAttackers[g.us][e] & ourPawns))
+    flags |= MF_CHECK;
+  Append(g, from, to, flags, CaptureScore(PAWN, PAWN));
+}
+
+void GeneratePawnMoves(GenState &g, int capturesOnly) {
+  const Position &pos = g.pos;
+  int ep = pos.nEpSquare;
+  int epTarget = -1;
+  if (ep >= 0 && ep < 64 && pos.nBoard[ep] == MakeCode(PAWN, g.them)) epTarget = g.us == 0 ? ep - 8 : ep + 8;
+  for (Bitboard pawns = g.pos.bbPieces[PieceIndex(PAWN, g.us)]; pawns;) {
+    int from = PopLowest(pawns);
+    Bitboard moves = bbPawnMoves[g.us][from] & ~g.own;
+    Bitboard candidates = capturesOnly ? (moves & ~bbFile[FileOf(from)]) | (moves & kPromotionRanks) : moves;
+    Bitboard legalTo = g.evasion;
+    if (g.pinned & bbSquare[from]) legalTo &= bbLine[g.kingSq][from];
+    while (candidates) {
+      int to = PopLowest(candidates);
+      int flags = 0, score = 0;
+      if (FileOf(to) != FileOf(from)) {
+        int victim = pos.nBoard[to];
+        if (!victim) {
+          if (to == epTarget) TryEnPassant(g, from, to, ep);
+          continue;
+        }
+        if (TypeOf(victim) == KING) continue;
+        flags = MF_CAPTURE;
+        score = CaptureScore(TypeOf(victim), PAWN);
+      } else {
+        if (g.occ & bbSquare[to]) continue;
+        if ((to - from == 16 || from - to == 16) && (g.occ & bbSquare[(from + to) / 2])) continue;
+      }
+      if (!(legalTo & bbSquare[to])) continue;
+      bool uncovers = UncoversCheck(g, from, to);
+      if (kPromotionRanks & bbSquare[to]) {
+        Bitboard after = (g.occ & ~bbSquare[from]) | bbSquare[to];
+        for (int type = QUEEN; type <= KNIGHT; ++type) {
+          int promoFlags = flags | MF_PROMOTION | type;
+          if (uncovers || (PieceAttacks(type, to, after) & bbSquare[g.enemyKingSq])) promoFlags |= MF_CHECK;
+          Append(g, from, to, promoFlags, score);
+        }
+      } else {
+        if (uncovers || (g.checkFrom[PAWN] & bbSquare[to])) flags |= MF_CHECK;
+        Append(g, from, to, flags, score);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int GenerateMoves(Position &pos, Move *list, int capturesOnly) {
+  GenState g{pos, list, 0, pos.nSideToMove & 1, 1 - (pos.nSideToMove & 1), 0, 0, 0, 0, 0, 0, 0, 0, {}};
+  Bitboard ourKing = pos.bbPieces[PieceIndex(KING, g.us)];
+  Bitboard theirKing = pos.bbPieces[PieceIndex(KING, g.them)];
+  if (!ourKing || !theirKing) return 0;  // not a playable position
+  g.kingSq = LowestSquare(ourKing);
+  g.enemyKingSq = LowestSquare(theirKing);
+  g.occ = pos.bbAll;
+  g.own = pos.bbSide[g.us];
+  g.enemy = pos.bbSide[g.them];
+
+  const Bitboard *p = pos.bbPieces;
+  int k = g.kingSq;
+  Bitboard theirQueens = p[PieceIndex(QUEEN, g.them)];
+  Bitboard checkers = (bbKnightAttacks[k] & p[PieceIndex(KNIGHT, g.them)]) |
+                      (bbPawnAttackers[g.them][k] & p[PieceIndex(PAWN, g.them)]) |
+                      (BishopAttacks(k, g.occ) & (theirQueens | p[PieceIndex(BISHOP, g.them)])) |
+                      (RookAttacks(k, g.occ) & (theirQueens | p[PieceIndex(ROOK, g.them)]));
+  if (!checkers)
+    g.evasion = ~0ULL;
+  else if (!(checkers & (checkers - 1)))
+    g.evasion = checkers | bbBetween[k][LowestSquare(checkers)];
+  else
+    g.evasion = 0;  // double check: only the king may move
+  g.pinned = LoneBlockers(pos, k, g.them, g.us);
+  g.discovered = LoneBlockers(pos, g.enemyKingSq, g.us, g.us);
+
+  int e = g.enemyKingSq;
+  g.checkFrom[KING] = 0;
+  g.checkFrom[ROOK] = RookAttacks(e, g.occ);
+  g.checkFrom[BISHOP] = BishopAttacks(e, g.occ);
+  g.checkFrom[QUEEN] = g.checkFrom[ROOK] | g.checkFrom[BISHOP];
+  g.checkFrom[KNIGHT] = bbKnightAttacks[e];
+  g.checkFrom[PAWN] = bbPawnAttackers[g.us][e];
+
+  for (int type = KING; type <= KNIGHT; ++type) GeneratePieceMoves(g, type, capturesOnly);
+
+  if (!capturesOnly && pos.nCastle && !checkers) {
+    if (g.us == 0) {
+      TryCastle(g, CASTLE_WK, MF_CASTLE_K, 60, 62, 63, 61, bbSquare[61] | bbSquare[62], 61, 62);
+      TryCastle(g, CASTLE_WQ, MF_CASTLE_Q, 60, 58, 56, 59, bbSquare[57] | bbSquare[58] | bbSquare[59], 58, 59);
+    } else {
+      TryCastle(g, CASTLE_BK, MF_CASTLE_K, 4, 6, 7, 5, bbSquare[5] | bbSquare[6], 5, 6);
+      TryCastle(g, CASTLE_BQ, MF_CASTLE_Q, 4, 2, 0, 3, bbSquare[1] | bbSquare[2] | bbSquare[3], 2, 3);
+    }
+  }
+
+  GeneratePawnMoves(g, capturesOnly);
+  return g.count;
+}

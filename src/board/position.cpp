@@ -1,0 +1,90 @@
+// The game's position, material totals, signatures, the start layout and the
+// invariant check that debug builds run after every change of a position.
+#include "board/board.h"
+
+#include <cstring>
+
+Position GamePosition;
+int twWhite = 0, twBlack = 0;
+int pieces = 0;
+const int nPieceValue[6] = {10000, 950, 500, 320, 320, 100};
+int nHasPopcnt = 0;
+
+__attribute__((target("popcnt"))) int PopCountHardware(Bitboard b) { return __builtin_popcountll(b); }
+
+uint64_t ComputeSignature(const Position &pos) {
+  uint64_t sig = 0;
+  for (int type = KING; type <= PAWN; ++type)
+    for (int colour = 0; colour < 2; ++colour)
+      for (Bitboard b = pos.bbPieces[PieceIndex(type, colour)]; b;)
+        sig ^= SignatureKeys[colour * 384 + type * 64 + PopLowest(b)];
+  sig ^= SideKey(pos.nSideToMove & 1);
+  sig ^= CastleKey(pos.nCastle & 15);
+  if (pos.nEpSquare >= 0 && pos.nEpSquare < 64) sig ^= EpKey(pos.nEpSquare);
+  return sig;
+}
+
+void SetStartPosition(Position &pos) {
+  static const int kBackRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+  std::memset(&pos, 0, sizeof pos);
+  for (int f = 0; f < 8; ++f) {
+    PutPiece(pos, MakeCode(kBackRank[f], 1), f);
+    PutPiece(pos, MakeCode(PAWN, 1), 8 + f);
+    PutPiece(pos, MakeCode(PAWN, 0), 48 + f);
+    PutPiece(pos, MakeCode(kBackRank[f], 0), 56 + f);
+  }
+  pos.nSideToMove = 0;
+  pos.nCastle = CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ;
+  pos.nEpSquare = NO_EP_SQUARE;
+  pos.nFifty = 0;
+  pos.nInCheck = 0;
+  pos.sigPosition = ComputeSignature(pos);
+  twWhite = twBlack = 4030;
+  pieces = 32;
+}
+
+namespace {
+
+bool ValidCode(int code) { return (code & ~0x37) == 0 && (code & 7) <= PAWN && ((code & 0x30) == WHITE || (code & 0x30) == BLACK); }
+
+// Castling right `bit` needs the king and that rook on their home squares.
+bool RightFits(const Position &pos, int bit, int kingSq, int rookSq, int colour) {
+  return !(pos.nCastle & bit) ||
+         (pos.nBoard[kingSq] == MakeCode(KING, colour) && pos.nBoard[rookSq] == MakeCode(ROOK, colour));
+}
+
+}  // namespace
+
+bool PositionIsValid(const Position &pos) {
+  Position rebuilt;
+  std::memset(&rebuilt, 0, sizeof rebuilt);
+  for (int sq = 0; sq < 64; ++sq) {
+    int code = pos.nBoard[sq];
+    if (code == 0) continue;
+    if (!ValidCode(code)) return false;
+    PutPiece(rebuilt, code, sq);
+  }
+  if (std::memcmp(rebuilt.bbPieces, pos.bbPieces, sizeof pos.bbPieces) != 0 ||
+      std::memcmp(rebuilt.bbSide, pos.bbSide, sizeof pos.bbSide) != 0 || rebuilt.bbAll != pos.bbAll)
+    return false;
+  for (int colour = 0; colour < 2; ++colour) {
+    Bitboard king = pos.bbPieces[PieceIndex(KING, colour)];
+    if (king == 0 || (king & (king - 1)) != 0) return false;
+  }
+  if ((pos.bbPieces[PieceIndex(PAWN, 0)] | pos.bbPieces[PieceIndex(PAWN, 1)]) & (bbRank[0] | bbRank[7])) return false;
+  if (pos.nSideToMove != 0 && pos.nSideToMove != 1) return false;
+  if (pos.nEpSquare != NO_EP_SQUARE) {
+    int justMoved = 1 - pos.nSideToMove;
+    if (pos.nEpSquare < 0 || pos.nEpSquare > 63) return false;
+    if (pos.nBoard[pos.nEpSquare] != MakeCode(PAWN, justMoved)) return false;
+    if (RowOf(pos.nEpSquare) != (justMoved == 0 ? 4 : 3)) return false;
+  }
+  if (pos.nCastle < 0 || pos.nCastle > 15) return false;
+  if (!RightFits(pos, CASTLE_WK, 60, 63, 0) || !RightFits(pos, CASTLE_WQ, 60, 56, 0) ||
+      !RightFits(pos, CASTLE_BK, 4, 7, 1) || !RightFits(pos, CASTLE_BQ, 4, 0, 1))
+    return false;
+  if (pos.nFifty < 0) return false;
+  if (pos.nInCheck != InCheck(pos, pos.nSideToMove)) return false;
+  if (InCheck(pos, 1 - pos.nSideToMove)) return false;
+  return pos.sigPosition == ComputeSignature(pos);
+}
