@@ -1,2 +1,105 @@
-// Placeholder until the start-up sequence lands.
-int main() { return 0; }
+// Program entry: the start-up sequence, run on a thread with a 16 MB stack
+// because move lists and principal variations live in the search's frames.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "book/book.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+constexpr unsigned long ENGINE_STACK_BYTES = 16ul * 1024 * 1024;
+
+void PrintBanner() {
+  printf("\n");
+  printf("#--------------------------------#\n");
+  printf("# %s - %9s #\n", szEngineName, szBuildDate);
+  printf("# Written by the Tolvane authors #\n");
+  printf("# 64-bit version                 #\n");
+  printf("# Free to play, study and share  #\n");
+  printf("#--------------------------------#\n\n");
+  printf("feature done=0\n\n");
+}
+
+int EngineMain(void *) {
+  // Standard output must be unbuffered before anything is printed, and the
+  // discard below needs to know whether a terminal or a pipe feeds us.
+  SetupConsole();
+
+  nKibitz = 0;
+  nLog = 0;
+  ReadConfiguration("Tolvane.ini");
+  OpenLog();
+
+  nPost = 1;
+  nPonder = 0;
+  nXboardMode = 0;
+  nThinkTime = 1000;
+  nPollMask = 0x1fff;
+
+  DiscardPendingInput();
+  PrintBanner();
+
+  if (!AllocateHashTables()) {
+    printf("Unable to allocate hash table...exiting\n");
+    CloseLog();
+    return 0;
+  }
+  InitAttackTables();
+  LoadBookFiles();
+  InitTablebases();
+  NewGame();
+
+  nCommandPending = 0;
+  nEngineMode = ENGINE_IDLE;
+  nEngineCommand = COMMAND_NONE;
+  nFixedTime = 0;
+  nDepthLimited = 0;
+  nComputerSide = 15;
+
+  Prompt();
+  MainLoop();
+}
+
+struct BenchArgs {
+  int depth;
+};
+
+// `tolvane bench [depth]`: the tables the search needs, built quietly, then
+// the fixed benchmark.
+int BenchMain(void *p) {
+  SetupConsole();
+  if (!AllocateHashTables()) {
+    printf("Unable to allocate hash table...exiting\n");
+    return 1;
+  }
+  InitAttackTables();
+  int status = RunBench(((BenchArgs *)p)->depth);
+  FreeHashTables();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc >= 2 && strcmp(argv[1], "bench") == 0) {
+    BenchArgs args = {BENCH_DEFAULT_DEPTH};
+    if (argc >= 3) {
+      char *end = nullptr;
+      long depth = strtol(argv[2], &end, 10);
+      if (end == argv[2] || *end || depth < 1 || depth > SEARCH_MAX_PLY) {
+        printf("Error (depth must be 1 to %d): bench\n", SEARCH_MAX_PLY);
+        return 1;
+      }
+      args.depth = (int)depth;
+    }
+    return RunWithStack(BenchMain, &args, ENGINE_STACK_BYTES);
+  }
+  return RunWithStack(EngineMain, nullptr, ENGINE_STACK_BYTES);
+}

@@ -26,7 +26,10 @@ extern char szLine[256];                  // last input line, newline included
 extern char szCommand[256];               // its first word
 extern int nXboardMode;                   // no prompt once set
 extern uint32_t nPollMask;                // search polls when (nNodes & nPollMask) == 0
-int ReadCommandLine(int wait);            // 1 line read, 0 nothing, -1 end of input
+// 1 line read, 0 nothing (or an empty/blank line), -1 end of input. With wait set
+// the end of input ends the engine as quit does; a read error ends it with -1.
+int ReadCommandLine(int wait);
+extern int nInputEnded;                   // standard input has ended; the main loop quits
 void Prompt();                            // "> " unless nXboardMode
 
 // ---- Engine modes and pending commands ----
@@ -41,7 +44,9 @@ extern uint64_t SetupSignature;           // position given by setboard/loadfen
 // ---- Game history ----
 extern Move GameHistory[MAX_GAME_MOVES];
 extern int nGameMove;
-bool AppendGameHistory(const Move &move); // false when the history is full
+// Records a move just made on GamePosition (sigAfter = its signature now);
+// false, and nothing recorded, when the history is full.
+bool AppendGameHistory(const Move &move);
 void NewGame();                           // start position, empty history, fresh tables
 
 // ---- Command interpreter ----

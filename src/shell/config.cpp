@@ -1,0 +1,148 @@
+// The configuration file Tolvane.ini, the engine's identification and the log.
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "shell/shell.h"
+
+const char *const szEngineName = "Tolvane 0.85n-64";
+const char *const szBuildDate = "(12/12/12)";
+
+constexpr uint32_t DEFAULT_HASH_ENTRIES = 8388608;  // 128 MiB of 16-byte entries
+
+int nLog = 0;
+int nKibitz = 0;
+int nResign = 0;
+uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;
+int nEgtbCompression = 4;
+char szEgtbFolder[260] = "";
+
+namespace {
+
+FILE *LogFile = nullptr;
+
+// A refused hashsize= value, kept until the log exists to say so.
+int nRefusedHash = 0;
+char szRefusedHash[32] = "";
+
+// Decimal integer at the start of text, clamped into int; 0 when there is none.
+long ReadNumber(const char *text, long low, long high) {
+  errno = 0;
+  long value = strtol(text, nullptr, 10);
+  if (value < low) value = low;
+  if (value > high) value = high;
+  return value;
+}
+
+// Megabytes of table for a hashsize= value: a power of two as given, anything
+// else the smallest power of two not below half the value. 0 when nothing fits.
+long HashMegabytes(long n) {
+  if (n <= 0) return 0;
+  if ((n & (n - 1)) == 0) return n;
+  long half = n / 2;
+  long size = 1;
+  while (size < half) size <<= 1;
+  return size;
+}
+
+void SetHashSize(const char *value) {
+  long megabytes = HashMegabytes(ReadNumber(value, LONG_MIN, LONG_MAX));
+  if (megabytes >= 1 && megabytes < 4096) {
+    nHashEntries = (uint32_t)megabytes * 65536u;
+    return;
+  }
+  // 0 MB leaves no table and 4096 MB or more does not fit the 32-bit entry
+  // count: the line is ignored and the table keeps the size it had.
+  nRefusedHash = 1;
+  size_t n = 0;
+  while (value[n] && value[n] != '\n' && value[n] != '\r' && n < sizeof szRefusedHash - 1) n++;
+  memcpy(szRefusedHash, value, n);
+  szRefusedHash[n] = 0;
+}
+
+void SetEgtbFolder(const char *value) {
+  strncpy(szEgtbFolder, value, sizeof szEgtbFolder - 1);
+  szEgtbFolder[sizeof szEgtbFolder - 1] = 0;
+  char *end = strrchr(szEgtbFolder, '\n');
+  if (end) *end = 0;
+  // A file written on Windows ends its lines with CR LF; the CR is line end too.
+  end = strchr(szEgtbFolder, '\r');
+  if (end) *end = 0;
+  end = strchr(szEgtbFolder, ' ');
+  if (end) *end = 0;
+}
+
+bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
+
+}  // namespace
+
+void ReadConfiguration(const char *path) {
+  nLog = 0;
+  nKibitz = 0;
+  nResign = 0;
+  nHashEntries = DEFAULT_HASH_ENTRIES;
+  nEgtbCompression = 4;
+  szEgtbFolder[0] = 0;
+  nRefusedHash = 0;
+  szRefusedHash[0] = 0;
+
+  FILE *file = fopen(path, "r");
+  if (!file) {
+    printf("Tolvane.ini initialization file not found!\n");
+    return;
+  }
+  // Pieces of at most 255 characters: a longer line is read as several lines.
+  char line[256];
+  while (fgets(line, sizeof line, file) && line[0] != 0) {
+    if (KeyIs(line, "logfile=")) {
+      nLog = line[8] == '1';
+    } else if (KeyIs(line, "kibitz=")) {
+      nKibitz = line[7] == '1';
+    } else if (KeyIs(line, "resign=")) {
+      nResign = (int)ReadNumber(line + 7, INT_MIN, INT_MAX);
+    } else if (KeyIs(line, "hashsize=")) {
+      SetHashSize(line + 9);
+    } else if (KeyIs(line, "egtbcompressiontype=")) {
+      nEgtbCompression = (int)ReadNumber(line + 20, INT_MIN, INT_MAX);
+    } else if (KeyIs(line, "egtbfolder=")) {
+      SetEgtbFolder(line + 11);
+    }
+  }
+  fclose(file);
+}
+
+void OpenLog() {
+  if (!nLog) return;
+  mkdir("logs", 0777);  // an existing folder is fine
+  char name[64];
+  snprintf(name, sizeof name, "logs/Tolvane-%lld.log", (long long)time(nullptr));
+  LogFile = fopen(name, "w+");
+  if (!LogFile) {
+    nLog = 0;
+    return;
+  }
+  LogPrint("log=%d, kibitz=%d, resign=%d, hashsize=%d, egtbcomp=%d, egtbfolder=%s\n", nLog,
+           nKibitz, nResign, (int)nHashEntries, nEgtbCompression, szEgtbFolder);
+  if (nRefusedHash)
+    LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u entries\n",
+             szRefusedHash, nHashEntries);
+}
+
+void LogPrint(const char *fmt, ...) {
+  if (!nLog || !LogFile) return;
+  va_list args;
+  va_start(args, fmt);
+  vfprintf(LogFile, fmt, args);
+  va_end(args);
+}
+
+void CloseLog() {
+  if (LogFile) fclose(LogFile);
+  LogFile = nullptr;
+}

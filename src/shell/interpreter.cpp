@@ -1,0 +1,448 @@
+// The command interpreter: one protocol command per call, run by the main
+// loop between searches and by the search at its poll points. It never waits
+// for input and never touches the search's own copies; a command that would
+// change the game under a running search is deferred until the search unwinds.
+#include <cinttypes>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "book/book.h"
+#include "eval/eval.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "tablebase/tablebase.h"
+
+int nEngineMode = ENGINE_IDLE;
+int nEngineCommand = COMMAND_NONE;
+int nComputerSide = 15;
+int nCommandPending = 0;
+int nPost = 1;
+int nPonder = 0;
+int nOpponentComputer = 0;
+uint64_t SetupSignature = 0;
+
+Move GameHistory[MAX_GAME_MOVES];
+int nGameMove = 0;
+
+namespace {
+
+constexpr int MAX_PERFT_DEPTH = 10;
+
+void PrintAndLog(const char *fmt, const char *text) {
+  printf(fmt, text);
+  LogPrint(fmt, text);
+}
+
+bool Busy() { return nEngineMode != ENGINE_IDLE; }
+bool Searching() { return nEngineMode == ENGINE_THINKING || nEngineMode == ENGINE_PONDERING; }
+
+// A command that changes the game while a search runs: stop the search and
+// come back to this same line once it has unwound. True when deferred.
+bool Defer(int command) {
+  if (!Busy() || nCommandPending) return false;
+  nEngineCommand = command;
+  nCommandPending = 1;
+  return true;
+}
+
+// Refusal followed by the prompt, the usual answer of a refused command.
+void Refuse() {
+  RefuseCommand();
+  Prompt();
+}
+
+// Text after the command word and one separator, where the arguments begin.
+const char *Arguments() {
+  const char *p = szLine;
+  while (*p == ' ' || *p == '\t') p++;
+  while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') p++;
+  if (*p == ' ' || *p == '\t') p++;
+  return p;
+}
+
+// The protover/perft number: a whole decimal word after the command word.
+bool ReadWholeNumber(int *value) {
+  const char *p = Arguments();
+  while (*p == ' ' || *p == '\t') p++;
+  char *end = nullptr;
+  long v = strtol(p, &end, 10);
+  if (end == p) return false;
+  if (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') return false;
+  if (v < INT_MIN || v > INT_MAX) return false;
+  *value = (int)v;
+  return true;
+}
+
+void TakeBackRecord() {
+  --nGameMove;
+  GameHistory[nGameMove] = Move{};
+}
+
+void CommandProtover() {
+  int version = 0;
+  if (ReadWholeNumber(&version) && version == 2) {
+    printf("feature done=0\n");
+    printf("feature setboard=1 playother=1 draw=1\n");
+    printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
+    printf("feature variants=normal\n");
+    printf("feature myname=\"%s\"\n", szEngineName);
+    printf("feature done=1\n");
+    fflush(stdout);
+  }
+  Prompt();
+  LogPrint("< Finished protover\n");
+}
+
+void CommandNew() {
+  if (Defer(COMMAND_ABORT)) return;
+  NewGame();
+  nComputerSide = 1;
+  nFischerInc = 0;
+  if (nEngineMode != ENGINE_ANALYZING) Prompt();
+  LogPrint("< Finished new\n");
+  nCommandPending = 0;
+}
+
+void CommandSetboard() {
+  if (Defer(COMMAND_ABORT)) return;
+  nCommandPending = 0;
+  if (strlen(szLine) <= 10) {
+    printf("Invalid command: %s\n", szCommand);
+    Prompt();
+    return;
+  }
+  NewGame();
+  const char *fen = Arguments();
+  if (ReadFen(fen, GamePosition, nullptr) != 0) {
+    printf("Error parsing FEN %s\nstarting new game\n", fen);
+    NewGame();
+    Prompt();
+    return;
+  }
+  GamePosition.nInCheck = InCheck(GamePosition, GamePosition.nSideToMove);
+  GamePosition.sigPosition = ComputeSignature(GamePosition);
+  ASSERT_POSITION(GamePosition);
+  SetupSignature = GamePosition.sigPosition;
+  nComputerSide = 15;
+  if (nEngineMode != ENGINE_ANALYZING) Prompt();
+  LogPrint("< Finished setboard\n");
+}
+
+void CommandPerft(int divide) {
+  if (Busy()) return Refuse();
+  int depth = 0;
+  if (!ReadWholeNumber(&depth) || depth < 1 || depth > MAX_PERFT_DEPTH) {
+    printf("Error (depth must be 1 to %d): %s\n", MAX_PERFT_DEPTH, szCommand);
+    Prompt();
+    return;
+  }
+  uint32_t start = TickCount();
+  uint64_t count = Perft(depth, GamePosition, divide);
+  long elapsed = (long)(uint32_t)(TickCount() - start);
+  printf("perft %d = %" PRIu64 " in time %ld\n", depth, count, elapsed);
+  Prompt();
+}
+
+void CommandEval() {
+  if (Busy()) return Refuse();
+  nEvalVerbose = 1;
+  int score;
+  if (PopCount(GamePosition.bbAll) <= 5)
+    score = ProbeTablebase(GamePosition, 0);
+  else
+    score = Evaluate(GamePosition, -32768, 32768);
+  printf("score = %d\n", score);
+  int whiteScore = GamePosition.nSideToMove ? -score : score;
+  char fen[128];
+  WriteFen(GamePosition, fen);
+  printf("static evaluation of %s = %d, sig = %016" PRIX64 "\n", fen, whiteScore,
+         ComputeSignature(GamePosition));
+  Prompt();
+  LogPrint("< Finished eval\n");
+  nEvalVerbose = 0;
+}
+
+// white / black: the side to move is set by hand. The en-passant chance
+// belonged to the side that no longer moves, and a flip that would leave the
+// side not to move in check would let a king be taken, so that is refused.
+void CommandSetSide(int side) {
+  if (nEngineMode == ENGINE_ANALYZING) return Refuse();
+  Position &pos = GamePosition;
+  if (pos.nSideToMove != side && InCheck(pos, side ^ 1)) {
+    printf("Error (the side not to move would be in check): %s\n", szCommand);
+    Prompt();
+    return;
+  }
+  if (Searching()) nEngineCommand = COMMAND_ABORT;
+  if (pos.nSideToMove != side) {
+    pos.nSideToMove = side;
+    pos.nEpSquare = NO_EP_SQUARE;
+    pos.nInCheck = InCheck(pos, side);
+    pos.sigPosition = ComputeSignature(pos);
+    ASSERT_POSITION(pos);
+  }
+  nComputerSide = side ^ 1;
+  Prompt();
+  LogPrint("< Finished %s\n", side == 0 ? "white" : "black");
+}
+
+void CommandUndo() {
+  if (nGameMove == 0) {
+    printf("No moves to undo!\n");
+    if (nEngineMode != ENGINE_ANALYZING) Prompt();
+    nCommandPending = 0;
+    return;
+  }
+  if (Defer(COMMAND_MOVE_NOW)) return;
+  if (nEngineCommand == COMMAND_PONDER && nGameMove >= 2) {
+    // The search this undo stopped sent its move and already made the
+    // expected reply to ponder on. The reply is the engine's own guess, not a
+    // played move: it goes first, then the move the undo is meant for.
+    UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
+    ASSERT_POSITION(GamePosition);
+    TakeBackRecord();
+    nEngineCommand = COMMAND_NONE;
+    nEngineMode = ENGINE_IDLE;
+  }
+  UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
+  ASSERT_POSITION(GamePosition);
+  TakeBackRecord();
+  nComputerSide = 15;
+  if (nEngineMode != ENGINE_ANALYZING) Prompt();
+  LogPrint("< Finished undo\n");
+  nCommandPending = 0;
+}
+
+void CommandResult() {
+  if (nEngineMode == ENGINE_ANALYZING) return RefuseCommand();
+  if (Searching()) nEngineCommand = COMMAND_ABORT;
+  nComputerSide = 15;
+  Prompt();
+  LogPrint("< Finished result\n");
+  if (nKibitz) printf("tellics kibitz Good Game!\n");
+}
+
+void CommandAnalyze() {
+  nEngineMode = ENGINE_ANALYZING;
+  nThinkTime = -1;
+  nPollMask = 0x7fff;
+  ClearHashTables(1);
+  LogPrint("< Finished analyze\n");
+}
+
+// The opponent's move, or a word that is no command.
+void MoveInput() {
+  LogPrint("In move handling with %s\n", szCommand);
+  if (nEngineMode == ENGINE_THINKING) return RefuseCommand();
+  if (nEngineMode == ENGINE_ANALYZING && !nCommandPending) {
+    nComputerSide = 15;
+    nEngineCommand = COMMAND_MOVE_NOW;
+    nCommandPending = 1;
+    return;
+  }
+  LogPrint("We just got a move -- nSideToMove = %d, nEngineMode == %d, nEngineCommand = %d\n",
+           GamePosition.nSideToMove, nEngineMode, nEngineCommand);
+
+  // While pondering, the expected reply stands on the board: take it back so
+  // the opponent's real move is matched in the position it was played in.
+  bool backedOut = false;
+  Move ponderRecord{};
+  if (nEngineMode == ENGINE_PONDERING && nGameMove > 0) {
+    LogPrint("Backing out the pondering move\n");
+    ponderRecord = GameHistory[nGameMove - 1];
+    UnmakeMove(PonderMove, GamePosition);
+    ASSERT_POSITION(GamePosition);
+    TakeBackRecord();
+    backedOut = true;
+  }
+
+  Move list[MAX_MOVES];
+  int count = GenerateMoves(GamePosition, list, 0);
+  int index = MatchMoveText(list, count, szCommand);
+  bool tooLong = index >= 0 && nGameMove >= MAX_GAME_MOVES;
+  if (index < 0 || tooLong) {
+    if (tooLong)
+      PrintAndLog("Illegal move (game too long): %s\n", szCommand);
+    else
+      PrintAndLog("< Illegal move/command:%s\n", szCommand);
+    // Nothing changes: put the expected reply back so the ponder search and
+    // the game agree again, and a later move backs it out only once.
+    if (backedOut) {
+      MakeMove(PonderMove, GamePosition);
+      ASSERT_POSITION(GamePosition);
+      GameHistory[nGameMove++] = ponderRecord;
+    }
+  } else {
+    Move move = list[index];
+    MakeMove(move, GamePosition);
+    ASSERT_POSITION(GamePosition);
+    char text[16];
+    MoveText(text, move, 0);
+    LogPrint("< move accepted: %s, nFifty=%d\n", text, GamePosition.nFifty);
+    LogPrint("pieces = %d, twWhite = %d, twBlack = %d\n", pieces, twWhite, twBlack);
+    AppendGameHistory(move);
+    ClaimDraw();
+    if (nEngineMode == ENGINE_PONDERING) {
+      if (move.nFrom == PonderMove.nFrom && move.nTo == PonderMove.nTo &&
+          move.nFlags == PonderMove.nFlags) {
+        LogPrint("Ponder hit!\n");
+        nPonderTime = (int)(uint32_t)(TickCount() - nThinkStart);
+        nEngineMode = ENGINE_THINKING;
+        WriteFen(GamePosition, szBookFen);
+        ProbeBook();
+        if (szBookFrom[0]) {
+          nEngineCommand = COMMAND_ABORT;
+          nBookMove = 1;
+        }
+      } else {
+        LogPrint("No Ponder hit!\n");
+        nEngineCommand = COMMAND_MOVE_NOW;
+      }
+    }
+  }
+  if (nEngineMode != ENGINE_ANALYZING && nEngineMode != ENGINE_PONDERING) Prompt();
+  nCommandPending = 0;
+}
+
+// Words that are accepted and ignored.
+const char *const IgnoredWords[] = {"otim",     "remove",   "ping", "random", "accepted",
+                                    "rejected", "variant",  "usermove", "name", "ics",
+                                    "pause",    "resume",   "rating", "edit"};
+
+bool Is(const char *word) { return strcmp(szCommand, word) == 0; }
+
+}  // namespace
+
+bool AppendGameHistory(const Move &move) {
+  if (nGameMove < 0 || nGameMove >= MAX_GAME_MOVES) return false;
+  GameHistory[nGameMove] = move;
+  GameHistory[nGameMove].sigAfter = GamePosition.sigPosition;
+  nGameMove++;
+  return true;
+}
+
+void NewGame() {
+  ClearHashTables(1);
+  ClearHistory();
+  ClearKillers();
+  SetStartPosition(GamePosition);
+  ASSERT_POSITION(GamePosition);
+  memset(GameHistory, 0, sizeof GameHistory);
+  nGameMove = 0;
+  nBookMove = 1;
+  nOpponentComputer = 0;
+  if (nKibitz)
+    printf("tellics kibitz Hello, this is Tolvane, a fledgling chess engine that plays around "
+           "2300 ELO. Thanks for playing!\n");
+  SetupSignature = 0;
+}
+
+void RefuseCommand() {
+  const char *fmt = "%s command not handled while engine is %s\n";
+  const char *mode = nEngineMode == ENGINE_ANALYZING ? "analyzing" : "thinking";
+  printf(fmt, szCommand, mode);
+  LogPrint(fmt, szCommand, mode);
+}
+
+void QuitEngine(int status) {
+  FreeHashTables();
+  CloseLog();
+  ShutdownTablebases();
+  fflush(stdout);
+  exit(status);
+}
+
+void Interpret() {
+  LogPrint("Handling Command %s\n", szCommand);
+  if (Is("protover")) {
+    CommandProtover();
+  } else if (Is("xboard")) {
+    nXboardMode = 1;
+  } else if (Is("new")) {
+    CommandNew();
+  } else if (Is("setboard") || Is("loadfen")) {
+    CommandSetboard();
+  } else if (Is("perft") || Is("divide")) {
+    CommandPerft(Is("divide"));
+  } else if (Is("eval")) {
+    CommandEval();
+  } else if (Is("quit")) {
+    QuitEngine(0);
+  } else if (Is("exit")) {
+    if (nEngineMode != ENGINE_ANALYZING) QuitEngine(0);
+    nEngineMode = ENGINE_IDLE;
+    nEngineCommand = COMMAND_ABORT;
+    nComputerSide = 15;
+  } else if (Is("go")) {
+    if (Busy()) return Refuse();
+    nComputerSide = GamePosition.nSideToMove;
+    LogPrint("< Finished go\n");
+  } else if (Is("force")) {
+    if (nEngineMode == ENGINE_ANALYZING) return Refuse();
+    if (Searching()) nEngineCommand = COMMAND_ABORT;
+    nComputerSide = 15;
+    Prompt();
+    LogPrint("< Finished force\n");
+  } else if (Is("white")) {
+    CommandSetSide(0);
+  } else if (Is("black")) {
+    CommandSetSide(1);
+  } else if (Is("playother")) {
+    if (nEngineMode == ENGINE_ANALYZING) return Refuse();
+    if (Searching()) nEngineCommand = COMMAND_ABORT;
+    nComputerSide = GamePosition.nSideToMove ^ 1;
+    Prompt();
+    LogPrint("< Finished playother\n");
+  } else if (Is("?")) {
+    if (nEngineMode == ENGINE_PONDERING || nEngineMode == ENGINE_ANALYZING) return Refuse();
+    if (nEngineMode == ENGINE_THINKING) nEngineCommand = COMMAND_MOVE_NOW;
+    Prompt();
+    LogPrint("< Finished ?\n");
+  } else if (Is("hint")) {
+    if (nEngineMode == ENGINE_ANALYZING) return Refuse();
+    Prompt();
+    LogPrint("< hint not supported\n");
+  } else if (Is("st")) {
+    CommandSt();
+  } else if (Is("sd")) {
+    CommandSd();
+  } else if (Is("level")) {
+    CommandLevel();
+  } else if (Is("time")) {
+    CommandTime();
+  } else if (Is("undo")) {
+    CommandUndo();
+  } else if (Is("post") || Is("nopost")) {
+    if (nEngineMode == ENGINE_ANALYZING) return Refuse();
+    nPost = Is("post");
+    if (!Searching()) Prompt();
+    LogPrint("< Finished %s\n", szCommand);
+  } else if (Is("result")) {
+    CommandResult();
+  } else if (Is("analyze")) {
+    CommandAnalyze();
+  } else if (Is(".")) {
+    if (nEngineMode == ENGINE_ANALYZING) printf("update command not implemented\n");
+    LogPrint("< Finished .\n");
+  } else if (Is("hard") || Is("easy")) {
+    nPonder = Is("hard");
+    Prompt();
+    LogPrint("< Finished %s\n", szCommand);
+  } else if (Is("computer")) {
+    nOpponentComputer = 1;
+    Prompt();
+    LogPrint("< Finished computer\n");
+  } else {
+    for (const char *word : IgnoredWords) {
+      if (Is(word)) {
+        if (nEngineMode != ENGINE_THINKING) Prompt();
+        LogPrint("< %s not supported\n", szCommand);
+        return;
+      }
+    }
+    MoveInput();
+  }
+}

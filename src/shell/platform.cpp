@@ -1,0 +1,153 @@
+// POSIX side of the operating-system layer. Input is read with read(2) into a
+// buffer of our own: stdio's hidden buffer would make poll(2) blind to lines
+// it had already swallowed.
+#include "shell/platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <pthread.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int nStdinIsPipe = 1;
+
+// Bytes read from fd 0 but not yet handed out as lines.
+char InputBuffer[4096];
+int nInputLength = 0;
+int nReadEnded = 0;   // read(2) returned 0: nothing more will come
+int nReadError = 0;   // read(2) failed for good
+
+bool BufferHasLine() {
+  return nInputLength > 0 && memchr(InputBuffer, '\n', (size_t)nInputLength) != nullptr;
+}
+
+// One read(2) into the free part of the buffer; blocks when nothing is there.
+void FillBuffer() {
+  if (nInputLength >= (int)sizeof InputBuffer) return;
+  for (;;) {
+    ssize_t n = read(0, InputBuffer + nInputLength, sizeof InputBuffer - (size_t)nInputLength);
+    if (n > 0) {
+      nInputLength += (int)n;
+      return;
+    }
+    if (n == 0) {
+      nReadEnded = 1;
+      return;
+    }
+    if (errno == EINTR) continue;
+    nReadError = 1;
+    return;
+  }
+}
+
+// Hands out the first count bytes of the buffer.
+int TakeFromBuffer(char *buf, int count) {
+  memcpy(buf, InputBuffer, (size_t)count);
+  buf[count] = 0;
+  nInputLength -= count;
+  memmove(InputBuffer, InputBuffer + count, (size_t)nInputLength);
+  return count;
+}
+
+}  // namespace
+
+uint32_t TickCount() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (uint32_t)((uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u);
+}
+
+void SetupConsole() {
+  nStdinIsPipe = isatty(0) ? 0 : 1;
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  // xboard sends SIGINT to interrupt engines that ask for it; we answer
+  // "?" and commands instead. A vanished interface shows up as the end of
+  // standard input, which ends the engine in order, so failed writes on a
+  // broken pipe are left to that path rather than killing the process.
+  signal(SIGINT, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+int StdinIsPipe() { return nStdinIsPipe; }
+
+// A whole line (or a full buffer, or the end of input) can be read without
+// waiting. A partial line does not count: the search must never block on it.
+int InputAvailable() {
+  if (BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded || nReadError)
+    return 1;
+  struct pollfd pfd = {0, POLLIN, 0};
+  int r = poll(&pfd, 1, 0);
+  if (r <= 0) return 0;
+  if (pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+    FillBuffer();  // does not block: poll said so
+    return BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded ||
+           nReadError;
+  }
+  return 0;
+}
+
+int ReadInputLine(char *buf, int size) {
+  if (size < 2) return -1;
+  int limit = size - 1;
+  for (;;) {
+    int scan = nInputLength < limit ? nInputLength : limit;
+    const char *nl = (const char *)memchr(InputBuffer, '\n', (size_t)scan);
+    if (nl) return TakeFromBuffer(buf, (int)(nl - InputBuffer) + 1);
+    if (nInputLength >= limit) return TakeFromBuffer(buf, limit);
+    if (nInputLength == (int)sizeof InputBuffer) return TakeFromBuffer(buf, nInputLength);
+    if (nReadEnded || nReadError) {
+      // A last line without its line feed still counts as a line.
+      if (nInputLength > 0) return TakeFromBuffer(buf, nInputLength);
+      buf[0] = 0;
+      return nReadError ? -1 : 0;
+    }
+    FillBuffer();
+  }
+}
+
+void DiscardPendingInput() {
+  // Only keystrokes typed ahead on a terminal are thrown away; on a pipe the
+  // interface may already have sent its first commands.
+  if (!isatty(0)) return;
+  tcflush(0, TCIFLUSH);
+  nInputLength = 0;
+}
+
+namespace {
+
+struct StackCall {
+  int (*fn)(void *);
+  void *arg;
+  int result;
+};
+
+void *RunStackCall(void *p) {
+  StackCall *call = (StackCall *)p;
+  call->result = call->fn(call->arg);
+  return nullptr;
+}
+
+}  // namespace
+
+int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes) {
+  StackCall call = {fn, arg, 0};
+  pthread_attr_t attr;
+  pthread_t thread;
+  if (pthread_attr_init(&attr) == 0) {
+    bool started = pthread_attr_setstacksize(&attr, stackBytes) == 0 &&
+                   pthread_create(&thread, &attr, RunStackCall, &call) == 0;
+    pthread_attr_destroy(&attr);
+    if (started) {
+      pthread_join(thread, nullptr);
+      return call.result;
+    }
+  }
+  // No thread to be had: run on the ordinary stack rather than not at all.
+  return fn(arg);
+}
