@@ -160,14 +160,6 @@ bool WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes, 
   return true;
 }
 
-// SplitMix64: small, fixed and ours, so the tables never depend on a library's generator.
-uint64_t NextRandom(uint64_t &state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
-
 }  // namespace
 
 int BuildBookFromText(const std::string &text, const BookBuildOptions &options,
@@ -212,25 +204,6 @@ int ReadAvoidList(const std::string &path, std::vector<std::string> &avoid, std:
     if (row.empty() || row[0] == '#') continue;
     avoid.push_back(row);
   }
-  return 0;
-}
-
-void MakeBookRandomFiles(std::vector<uint8_t> &random1, std::vector<uint8_t> &random2) {
-  uint64_t state = 0x546F6C76616E6521ULL;  // "Tolvane!"
-  for (std::vector<uint8_t> *file : {&random1, &random2}) {
-    file->clear();
-    for (int i = 0; i < BOOK_RANDOM_COUNT; i++) {
-      uint32_t x = (uint32_t)(NextRandom(state) >> 32);
-      for (int b = 0; b < 4; b++) file->push_back((uint8_t)(x >> (8 * b)));
-    }
-  }
-}
-
-int WriteBookRandomFiles(const std::string &folder, std::string &error) {
-  std::vector<uint8_t> random1, random2;
-  MakeBookRandomFiles(random1, random2);
-  if (!WriteWholeFile(folder + "/random1.bin", random1, error)) return -1;
-  if (!WriteWholeFile(folder + "/random2.bin", random2, error)) return -1;
   return 0;
 }
 
