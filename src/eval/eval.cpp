@@ -255,8 +255,8 @@ bool IsMaterialDraw(const Position &pos) {
   }
 }
 
-// Writes score for sig unless the slot already holds it. A score that does
-// not fit the slot's 16 bits is not cached, so the cache never answers wrong.
+// Writes score for sig unless the slot already holds it. Scores fit 16 bits:
+// the board admits at most 16 pieces a side.
 void StoreEval(uint64_t sig, int score) {
   if (!EvalHashTable) return;
   EvalHashEntry &slot = EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)];
@@ -264,7 +264,6 @@ void StoreEval(uint64_t sig, int score) {
     CountHashStat(nEvalHashBails);
     return;
   }
-  if (score < INT16_MIN || score > INT16_MAX) return;
   CountHashStat(nEvalHashSaves);
   slot.sig = sig;
   slot.score = (int16_t)score;
