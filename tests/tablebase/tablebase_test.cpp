@@ -147,6 +147,20 @@ TEST_F(TablebaseTest, ProbesGiveDistanceToMateFromTheSideToMove) {
   }
 }
 
+TEST_F(TablebaseTest, IllegalPositionAnswerIsReportedAndCountsAsNoAnswer) {
+  Configure(kGtb4, 4);
+  InitTablebases();
+  nEgtbAvailable = 1;
+  // White to move with Black already in check (FEN reading refuses it, so the
+  // side is turned by hand): the library answers "forbidden".
+  Position pos = FromFen("7k/8/6K1/8/8/8/8/Q7 b - - 0 1");
+  pos.nSideToMove = 0;
+  int score = 0;
+  std::string printed = CaptureStdio([&] { score = ProbeTablebase(pos, 0); });
+  EXPECT_EQ(score, 1);
+  EXPECT_EQ(printed, "#FATAL ERROR, This should never be reached\n");
+}
+
 TEST_F(TablebaseTest, WithoutUsableFilesNothingIsPrintedAndProbesSayNotInUse) {
   struct { const char *folders; int compression; } cases[] = {
       {"/nonexistent/tablebases", 4},

@@ -1,0 +1,92 @@
+// The search scoring five-piece-or-fewer nodes from the tablebases.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "tablebase/tablebase.h"
+
+namespace {
+
+class TablebaseSearchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitAttackTables();
+    if (!HashTable) {
+      nHashEntries = 1u << 16;
+      ASSERT_TRUE(AllocateHashTables());
+    }
+  }
+
+  void SetUp() override {
+    nLog = 0;
+    nPost = 0;
+    nKibitz = 0;
+    nEngineMode = ENGINE_THINKING;
+    nEngineCommand = COMMAND_NONE;
+    nFixedTime = 0;
+    nDepthLimited = 1;
+    nDepthLimit = SEARCH_MAX_PLY;
+    nPollMask = 0xffffffffu;  // the test's stdin is no interface: never poll
+    SetupSignature = 0;
+    std::memset(GameHistory, 0, sizeof(GameHistory));
+    nGameMove = 0;
+  }
+
+  void TearDown() override { ShutdownTablebases(); }
+
+  static void UseTablebases(bool on) {
+    snprintf(szEgtbFolder, sizeof szEgtbFolder, "%s", on ? "/usr/share/gaviotatb/gtb4" : "");
+    nEgtbCompression = 4;
+    InitTablebases();
+    // Debian ships no five-piece files, so the self-test leaves them off; the
+    // three-piece files still answer every position of these tests.
+    nEgtbAvailable = on ? 1 : 0;
+  }
+
+  // Iterative deepening on fen to depth, from fresh tables; the last score.
+  static int Search(const char *fen, int depth) {
+    int moveNumber = 0;
+    EXPECT_EQ(ReadFen(fen, GamePosition, &moveNumber), 0) << fen;
+    GamePosition.sigPosition = ComputeSignature(GamePosition);
+    GamePosition.nInCheck = InCheck(GamePosition, GamePosition.nSideToMove);
+    ClearHashTables(1);
+    ClearHistory();
+    ClearKillers();
+    nNodes = 0;
+    nPonderTime = 0;
+    nThinkStart = TickCount();
+    nRootScore = nPrevScore = SCORE_NONE;
+    int score = 0;
+    for (nIterDepth = 1; nIterDepth <= depth; nIterDepth++) score = SearchIteration();
+    return score;
+  }
+};
+
+TEST_F(TablebaseSearchTest, MateDistanceCountsFromTheRoot) {
+  // The root itself is never probed: its score comes from the children's
+  // tablebase answers, each one ply further from the root.
+  struct { const char *fen; int score; bool searchSeesIt; } cases[] = {
+      {"7k/8/6K1/8/8/8/Q7/8 w - - 0 1", 32767 - 1, true},    // Qa8 mates
+      {"7k/8/6K1/8/8/8/8/Q7 b - - 0 1", 2 - 32767, true},    // Kg8 Qa8 mate
+      {"k7/8/8/1K6/8/8/8/7R w - - 0 1", 32767 - 3, true},    // mate in two
+      {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", 32767 - 13, false}, // mate in seven
+      {"8/8/8/8/8/8/3kP3/7K b - - 0 1", 0, true},            // Kxe2
+  };
+  for (auto &c : cases) {
+    UseTablebases(true);
+    EXPECT_EQ(Search(c.fen, 2), c.score) << c.fen;
+    if (c.searchSeesIt) {
+      // The plain search, deep enough, agrees on the short ones.
+      UseTablebases(false);
+      EXPECT_EQ(Search(c.fen, 5), c.score) << c.fen;
+    }
+  }
+}
+
+}  // namespace
