@@ -1,0 +1,35 @@
+// Shared set-up for the board tests: attack tables once per suite, FEN helpers,
+// and a plain reference generator that follows the design step by step.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+class BoardTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitAttackTables(); }
+};
+
+// Reads fen into pos; fails the test (and returns false) when it is refused.
+inline bool LoadFen(const char *fen, Position &pos) {
+  int moveNumber = 0;
+  bool ok = ReadFen(fen, pos, &moveNumber) == 0;
+  EXPECT_TRUE(ok) << fen;
+  return ok;
+}
+
+inline std::vector<std::string> MoveTexts(const Move *list, int count) {
+  std::vector<std::string> texts;
+  char buf[16];
+  for (int i = 0; i < count; ++i) texts.push_back(MoveText(buf, list[i], 0));
+  return texts;
+}
+
+// The straightforward generator: every pseudo-legal move in the fixed order,
+// then each put on the board and tested for legality and check. Slow but plain;
+// the fast generator must produce exactly the same list. list holds 1024 moves.
+int ReferenceGenerate(Position &pos, Move *list, int capturesOnly);
