@@ -141,8 +141,14 @@ void CommandTime() {
   int clock;
   const char *p = Arguments();
   if (ReadInt(&p, &clock)) {
-    nThinkTime = ComputeThinkBudget(clock);
-    nPollMask = PollMaskForBudget(nThinkTime);
+    int budget = ComputeThinkBudget(clock);
+    // Under st, nThinkTime holds the seconds per move: interfaces send time
+    // before every move in that mode too, and a millisecond budget read as
+    // seconds would make the engine think a thousand times too long.
+    if (!nFixedTime) {
+      nThinkTime = budget;
+      nPollMask = PollMaskForBudget(nThinkTime);
+    }
   }
   Prompt();
   LogPrint("< Finished time -- nThinkTime = %d, nGameMove = %d\n", nThinkTime, nGameMove);

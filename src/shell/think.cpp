@@ -72,7 +72,9 @@ bool PonderMoveOnBoard() {
 }
 
 void TakeBackPonderMove() {
-  if (PonderMoveOnBoard()) TakeBackLast(PonderMove);
+  if (!PonderMoveOnBoard()) return;
+  LogPrint("Taking back the pondering move, no reply was played\n");
+  TakeBackLast(PonderMove);
 }
 
 // Waits for commands until the search is told to stop (or, while pondering, the
@@ -155,7 +157,7 @@ int Deepen(int rootCount) {
     if (CurrentPv.count == 0 && SavedPv.count == 0) {  // no legal move
       if (nEngineMode == ENGINE_PONDERING) {
         LogPrint("backing out the pondering move because there is no legal reply\n");
-        TakeBackPonderMove();
+        if (PonderMoveOnBoard()) TakeBackLast(PonderMove);
       } else if (nEngineMode == ENGINE_ANALYZING) {
         WaitForCommand("<no legal moves ... waiting for command>\n");
       }
@@ -222,7 +224,7 @@ bool SendMove(int score) {
   // Mate is claimed from the board itself, so a wrong search score can never
   // claim a game that is not over.
   Move replies[MAX_MOVES];
-  bool mates = GamePosition.nInCheck && GenerateMoves(GamePosition, replies, 0) == 0;
+  bool mates = InCheck(GamePosition, GamePosition.nSideToMove) && GenerateMoves(GamePosition, replies, 0) == 0;
   if (mates) {
     char line[32];
     snprintf(line, sizeof line, "%s {Checkmate}\n", mover == 0 ? "1-0" : "0-1");

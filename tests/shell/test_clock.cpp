@@ -125,6 +125,15 @@ TEST_F(ClockCommands, StAndSdSetTheirLimit) {
   }
 }
 
+TEST_F(ClockCommands, TimeKeepsTheFixedTimePerMove) {
+  Run(CommandSt, "st 5");
+  Run(CommandTime, "time 30000");
+  EXPECT_EQ(nThinkTime, 5);  // still seconds, not a budget in ms
+  EXPECT_EQ(nFixedTime, 1);
+  EXPECT_EQ(nClockLeft, 298000);
+  EXPECT_EQ(nPollMask, 0x2fffu);
+}
+
 TEST_F(ClockCommands, TimeWithoutClockChangesNothing) {
   nThinkTime = 1234;
   nPollMask = 0x1fff;
