@@ -18,8 +18,8 @@ constexpr int BOOK_RANDOM_COUNT = 1120;     // numbers per random table: 14 code
 extern char szBookFrom[3];                // answer: from-square name ("E2"), empty when none
 extern char szBookTo[3];                  // answer: to-square name
 extern char szBookFen[256];               // position to probe, written by the caller
-extern int32_t BookRandom1[1120], BookRandom2[1120];
-extern int nBookAvailable;                // both random tables were read
+extern int32_t BookRandom1[1120], BookRandom2[1120];  // signature numbers by code x 80 + cell
+extern int nBookAvailable;                // both random tables were read in full
 
 // The book's own board: cell = 10 x file + rank (a1 = 1, a8 = 8, h8 = 78);
 // 0 border, 1 empty, 2..13 = P N B R Q K p n b r q k.
@@ -39,8 +39,8 @@ extern int nBookCandidates;               // entries of BookCandidates filled by
 void LoadBookFiles();                     // random1.bin, random2.bin, tourbook.bin
 void LoadBookFilesFrom(const char *folder);  // the same files from folder ("" = working directory)
 void ProbeBook();                         // reads szBookFen, answers in szBookFrom/szBookTo
-void BookMakeMove(int fromCell, int toCell);
-void BookSignature();
+void BookMakeMove(int fromCell, int toCell);  // plays on BookBoard (castling, en passant), updates sigBook
+void BookSignature();                     // recomputes sigBook from BookBoard
 void SetBookStartLayout();                // BookBoard to the start layout, sigBook to its halves
 
 // Cell of a record's 6-bit square (0 = a1 ... 63 = h8); always a real cell.
