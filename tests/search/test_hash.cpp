@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <climits>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -154,6 +155,15 @@ TEST_F(HashTest, CountersMoveOnlyWhileLogging) {
   const std::vector<int> expected = {before[0] + 1, before[1], before[2] + 4,
                                      before[3] + 2, before[4] + 1, before[5] + 1};
   EXPECT_EQ(after, expected);
+
+  // A counter that has reached the top of its range stays there in a long run.
+  const int probes = nHashProbes;
+  nHashProbes = INT_MAX;
+  nLog = 1;
+  Probe(SIG, 5, 2, 0, 100);
+  nLog = 0;
+  EXPECT_EQ(nHashProbes, INT_MAX);
+  nHashProbes = probes;
 }
 
 TEST_F(HashTest, ClearingSparesThePawnCacheUnlessAsked) {
