@@ -130,6 +130,8 @@ std::string PlayGame(int ponderSide, int maxHalfMoves) {
     e->Send("quit");
     EXPECT_EQ(e->Wait(10000), 0) << "engine did not end cleanly";
   }
+  char fen[128];
+  printf("%zu half-moves, last position %s\n", referee.sigs.size(), WriteFen(referee.pos, fen));
   return ending.empty() ? "unfinished" : ending;
 }
 
