@@ -1,0 +1,57 @@
+// Fuzz target: the configuration reader on a Tolvane.ini of arbitrary content.
+// Afterwards the folder name must be a terminated string inside its buffer and
+// the transposition table size a usable power of two.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "shell/shell.h"
+
+namespace {
+
+std::string iniPath;
+
+[[noreturn]] void Fail(const char *what) {
+  fprintf(stderr, "fuzz_config: %s\n", what);
+  abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  char dir[] = "/tmp/tolvane-fuzz-config-XXXXXX";
+  if (!mkdtemp(dir)) Fail("no temporary folder");
+  iniPath = std::string(dir) + "/Tolvane.ini";
+  // The reader prints its complaints on standard output; keep the fuzzer's log readable.
+  if (!freopen("/dev/null", "w", stdout)) Fail("cannot silence stdout");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  FILE *f = fopen(iniPath.c_str(), "wb");
+  if (!f) Fail("cannot write the ini file");
+  if (size && fwrite(data, 1, size, f) != size) Fail("short write");
+  fclose(f);
+
+  // Defaults, as at start-up, so every run starts from the same state.
+  nLog = 0;
+  nKibitz = 0;
+  nResign = 0;
+  nHashEntries = 8388608;
+  nEgtbCompression = 4;
+  memset(szEgtbFolder, 0x41, sizeof szEgtbFolder);  // a missed terminator shows up
+  szEgtbFolder[0] = '\0';
+
+  ReadConfiguration(iniPath.c_str());
+
+  if (!memchr(szEgtbFolder, '\0', sizeof szEgtbFolder)) Fail("egtb folder not terminated");
+  if (strchr(szEgtbFolder, '\n') || strchr(szEgtbFolder, ' ')) Fail("egtb folder keeps a line feed or blank");
+  if (nHashEntries == 0 || (nHashEntries & (nHashEntries - 1)) != 0)
+    Fail("hash entries not a non-zero power of two");
+  if (nLog != 0 && nLog != 1) Fail("logfile flag not 0 or 1");
+  if (nKibitz != 0 && nKibitz != 1) Fail("kibitz flag not 0 or 1");
+  return 0;
+}

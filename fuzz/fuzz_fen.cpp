@@ -1,0 +1,87 @@
+// Fuzz target: the FEN reader on arbitrary bytes. Whatever it accepts must be
+// a position the rest of the engine can work on: valid, every legal move makes
+// and unmakes back to the exact same record, two plies of perft stay inside the
+// move lists, and the written FEN reads back to the same position.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "board/board.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char *what) {
+  __builtin_printf("fuzz_fen: %s\n", what);
+  abort();
+}
+
+bool SamePosition(const Position &a, const Position &b) {
+  return memcmp(&a, &b, sizeof(Position)) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  InitAttackTables();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // The reader takes zero-terminated text of any length.
+  std::vector<char> text(data, data + size);
+  text.push_back('\0');
+
+  Position pos;
+  memset(&pos, 0x5a, sizeof pos);  // the reader must not depend on a clean record
+  int moveNumber = -12345;
+  if (ReadFen(text.data(), pos, &moveNumber) != 0) return 0;
+
+  // What a caller does after a successful read.
+  pos.sigPosition = ComputeSignature(pos);
+  pos.nInCheck = InCheck(pos, pos.nSideToMove) ? 1 : 0;
+  if (!PositionIsValid(pos)) Fail("accepted FEN gives an invalid position");
+  if (moveNumber != -12345 && moveNumber < 1) Fail("move number below 1");
+  int count = 0;
+  for (Bitboard b = pos.bbAll; b; b &= b - 1) count++;
+  if (count != pieces) Fail("piece count disagrees with the board");
+
+  Move moves[MAX_MOVES];
+  int n = GenerateMoves(pos, moves, 0);
+  if (n < 0 || n > MAX_MOVES) Fail("move count out of range");
+  Move captures[MAX_MOVES];
+  int nc = GenerateMoves(pos, captures, 1);
+  if (nc < 0 || nc > n) Fail("more captures than moves");
+
+  const Position before = pos;
+  const int whiteBefore = twWhite, blackBefore = twBlack, piecesBefore = pieces;
+  for (int i = 0; i < n; i++) {
+    char buf[16];
+    MoveText(buf, moves[i], 0);
+    if (MatchMoveText(moves, n, buf) != i) Fail("move text does not pick its own move");
+    MakeMove(moves[i], pos);
+    if (!PositionIsValid(pos)) Fail("invalid position after make");
+    if (pos.sigPosition != ComputeSignature(pos)) Fail("signature drift after make");
+    Move replies[MAX_MOVES];
+    int nr = GenerateMoves(pos, replies, 0);
+    if (nr < 0 || nr > MAX_MOVES) Fail("reply count out of range");
+    UnmakeMove(moves[i], pos);
+    if (!SamePosition(pos, before)) Fail("unmake does not restore the position");
+    if (twWhite != whiteBefore || twBlack != blackBefore || pieces != piecesBefore)
+      Fail("unmake does not restore the material totals");
+  }
+  if (n > 0 && Perft(1, pos, 0) != (uint64_t)n) Fail("perft 1 differs from the move count");
+
+  char written[256];
+  memset(written, 0x7f, sizeof written);
+  WriteFen(pos, written);
+  if (!memchr(written, 0, 128)) Fail("written FEN is not terminated within 128 bytes");
+  Position again;
+  int dummy;
+  if (ReadFen(written, again, &dummy) != 0) Fail("written FEN does not read back");
+  if (memcmp(again.nBoard, pos.nBoard, sizeof pos.nBoard) != 0 ||
+      again.nSideToMove != pos.nSideToMove || again.nCastle != pos.nCastle ||
+      again.nEpSquare != pos.nEpSquare)
+    Fail("written FEN reads back as another position");
+  return 0;
+}
