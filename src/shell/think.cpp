@@ -114,7 +114,8 @@ bool PlayBookMove() {
   MoveText(moveText, BestMove, 1);
   printf("\n%s\n", moveText);
   fflush(stdout);
-  if (nKibitz || nOpponentComputer) printf("tellics kibitz book move:%s", moveText);
+  // Ended with a line feed, so the next reply is not glued onto the chat line.
+  if (nKibitz || nOpponentComputer) printf("tellics kibitz book move:%s\n", moveText);
   LogPrint("< book %s\n", moveText);
   PlayOnBoard(BestMove);
   return true;

@@ -274,6 +274,49 @@ TEST_F(ThinkCycle, AnalysisStartsAgainAfterAMove) {
   EXPECT_EQ(engine.Wait(10000), 0);
 }
 
+TEST_F(ThinkCycle, BookMoves) {
+  // A tournament book whose only line is e2-e5 from the start position: the
+  // answer is no legal move, so the engine must search instead.
+  const unsigned char badBook[] = {12 | 0x40 | 0x80, 36 | 0x40, 0xff, 0xff};
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "book answer not legal" : "book answer legal");
+    std::string dir = MakeTempDir();
+    CopyRuntimeFiles(dir);
+    if (damaged) {
+      std::ofstream(dir + "/mainbook.bin", std::ios::trunc);  // present but empty
+      std::ofstream(dir + "/tourbook.bin", std::ios::binary).write((const char *)badBook, sizeof badBook);
+    }
+    {
+      EngineProcess engine(dir, "logfile=1\nresign=0\nhashsize=16\n");
+      Handshake(engine);
+      engine.Send("new");
+      engine.Send("hard");
+      engine.Send("computer");
+      engine.Send("st 1");
+      engine.Send("go");
+      std::string move = NextMove(engine);
+      EXPECT_TRUE(IsLegal(START, move)) << move;
+      if (!damaged) {
+        // The chat line is a whole line of its own.
+        std::string line;
+        EXPECT_TRUE(engine.ReadLine(line, 5000));
+        EXPECT_EQ(line, "tellics kibitz book move:move " + move);
+      }
+      engine.Send("force");
+      engine.Send("quit");
+      EXPECT_EQ(engine.Wait(10000), 0);
+      std::string log = ReadLog(dir);
+      EXPECT_EQ(log.find("< book move"), damaged ? std::string::npos : log.find("< book move " + move));
+      if (damaged) {
+        EXPECT_NE(log.find("book move e2e5 is not legal here"), std::string::npos);
+      } else {
+        EXPECT_EQ(log.find("Pondering on"), std::string::npos);  // never on a book move
+      }
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
 TEST_F(ThinkCycle, ResignsOnTheFourthHopelessMove) {
   // Black has a bare king against queen and rook; White's rook walks along
   // the first rank, out of the king's reach for these few moves.
