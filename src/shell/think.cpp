@@ -89,6 +89,12 @@ void WaitForCommand(const char *line) {
            nEngineMode != ENGINE_THINKING);
 }
 
+// A move that could not be recorded is never played: the engine stops playing.
+void RefuseFullHistory() {
+  PrintAndLog("Error (game too long): no further moves\n");
+  nComputerSide = 15;
+}
+
 // Step 1: the book. Returns true when a book move was played.
 bool PlayBookMove() {
   szBookFrom[0] = szBookTo[0] = 0;
@@ -193,11 +199,17 @@ int Deepen(int rootCount) {
   return score;
 }
 
-// Step 4: send the move found and claim what it brings. Returns true when a move was sent.
-bool SendMove(int score) {
+enum SendResult { SENT_NOTHING_LEGAL, SENT_MOVE, SENT_REFUSAL };
+
+// Step 4: send the move found and claim what it brings.
+SendResult SendMove(int score) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
-  if (count == 0) return false;
+  if (count == 0) return SENT_NOTHING_LEGAL;
+  if (nGameMove >= MAX_GAME_MOVES) {
+    RefuseFullHistory();
+    return SENT_REFUSAL;
+  }
   // Only a legal move ever goes out: when the search was stopped before it had
   // a line, play the first legal move instead.
   bool searched = CurrentPv.count > 0 || SavedPv.count > 0;
@@ -245,7 +257,7 @@ bool SendMove(int score) {
       nResignCount = 0;
     }
   }
-  return true;
+  return SENT_MOVE;
 }
 
 // Step 5: the engine is to move and has none.
@@ -303,10 +315,8 @@ void Hold() {
 }  // namespace
 
 void Think() {
-  // A move that could not be recorded is never played.
   if (nEngineMode != ENGINE_ANALYZING && nEngineCommand != COMMAND_PONDER && nGameMove >= MAX_GAME_MOVES) {
-    PrintAndLog("Error (game too long): no further moves\n");
-    nComputerSide = 15;
+    RefuseFullHistory();
     Hold();
     return;
   }
@@ -318,8 +328,9 @@ void Think() {
     int score = Deepen(rootCount);
 
     if (nEngineMode == ENGINE_THINKING && nEngineCommand != COMMAND_ABORT) {
-      moved = SendMove(score);
-      if (!moved) ClaimNoLegalMove();
+      SendResult sent = SendMove(score);
+      moved = sent == SENT_MOVE;
+      if (sent == SENT_NOTHING_LEGAL) ClaimNoLegalMove();
     } else if (nEngineMode == ENGINE_ANALYZING && !Stopped()) {
       // An analysis stopped by the depth limit starts again at once; tiny
       // searches never reach a poll, so look for a command here.

@@ -118,6 +118,7 @@ TEST_F(ThinkCycle, IterationsStopWhereTheRulesSay) {
       {"single reply", "k7/8/8/8/8/8/8/KR6 b - - 0 1", "st 30", "easy", 1},
       {"single reply, pondering", "k7/8/8/8/8/8/8/KR6 b - - 0 1", "st 30", "hard", 5},
       {"depth limit", START, "sd 3", "easy", 3},
+      {"mate seen at depths 5 and 6", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "st 30", "easy", 6},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
