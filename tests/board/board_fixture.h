@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -33,3 +37,32 @@ inline std::vector<std::string> MoveTexts(const Move *list, int count) {
 // then each put on the board and tested for legality and check. Slow but plain;
 // the fast generator must produce exactly the same list. list holds 1024 moves.
 int ReferenceGenerate(Position &pos, Move *list, int capturesOnly);
+
+// The positions and published leaf counts of tests/board/perft.txt.
+struct PerftCase {
+  std::string fen;
+  std::vector<std::pair<int, uint64_t>> counts;  // depth, leaves
+};
+
+inline std::vector<PerftCase> LoadPerftCases() {
+  std::string path = __FILE__;
+  path = path.substr(0, path.find_last_of('/') + 1) + "perft.txt";
+  std::ifstream in(path);
+  std::vector<PerftCase> cases;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream parts(line);
+    PerftCase c;
+    std::getline(parts, c.fen, ';');
+    std::string item;
+    while (std::getline(parts, item, ';')) {
+      int depth = 0;
+      unsigned long long leaves = 0;
+      if (sscanf(item.c_str(), "D%d %llu", &depth, &leaves) == 2) c.counts.push_back({depth, leaves});
+    }
+    cases.push_back(c);
+  }
+  return cases;
+}
+

@@ -120,6 +120,31 @@ TEST_F(MoveGenTest, MatchesReferenceOverRandomGames) {
   EXPECT_GT(nodes, games * 40);
 }
 
+// Every node of a shallow tree from each perft position (pins, en passant,
+// castling and promotion tricks) against the reference.
+void CompareTree(Position &pos, int depth, const std::string &fen) {
+  ExpectSameAsReference(pos, fen.c_str());
+  if (depth == 0 || testing::Test::HasFatalFailure()) return;
+  Move list[MAX_MOVES];
+  int n = GenerateMoves(pos, list, 0);
+  for (int i = 0; i < n; ++i) {
+    MakeMove(list[i], pos);
+    CompareTree(pos, depth - 1, fen);
+    UnmakeMove(list[i], pos);
+  }
+}
+
+TEST_F(MoveGenTest, MatchesReferenceOnPerftTrees) {
+  std::vector<PerftCase> cases = LoadPerftCases();
+  ASSERT_FALSE(cases.empty());
+  for (const PerftCase &c : cases) {
+    Position pos;
+    if (!LoadFen(c.fen.c_str(), pos)) continue;
+    CompareTree(pos, QuickTests() ? 1 : 2, c.fen);
+    if (HasFatalFailure()) return;
+  }
+}
+
 // A record built by hand (the FEN reader refuses 34 white pieces) with more
 // moves than the list holds: the generator stops at the capacity.
 TEST_F(MoveGenTest, NeverWritesPastTheListCapacity) {

@@ -1,6 +1,5 @@
 // Perft against published counts (tests/board/perft.txt) and the divide output.
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "board_fixture.h"
@@ -8,40 +7,13 @@
 
 namespace {
 
-struct PerftCase {
-  std::string fen;
-  std::vector<std::pair<int, uint64_t>> counts;  // depth, leaves
-};
-
-std::vector<PerftCase> LoadPerftCases() {
-  std::string path = __FILE__;
-  path = path.substr(0, path.find_last_of('/') + 1) + "perft.txt";
-  std::ifstream in(path);
-  std::vector<PerftCase> cases;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::stringstream parts(line);
-    PerftCase c;
-    std::getline(parts, c.fen, ';');
-    std::string item;
-    while (std::getline(parts, item, ';')) {
-      int depth = 0;
-      unsigned long long leaves = 0;
-      if (sscanf(item.c_str(), "D%d %llu", &depth, &leaves) == 2) c.counts.push_back({depth, leaves});
-    }
-    cases.push_back(c);
-  }
-  return cases;
-}
-
 class PerftTest : public BoardTest {};
 
 TEST_F(PerftTest, PublishedCountsAndPositionRestored) {
   std::vector<PerftCase> cases = LoadPerftCases();
   ASSERT_GE(cases.size(), 20u) << "perft.txt not found or short";
   // Keep the run short: the sanitizer build asserts the whole record after every move.
-  const uint64_t maxLeaves = QuickTests() ? 30000 : 6000000;
+  const uint64_t maxLeaves = QuickTests() ? 200000 : 6000000;
   int run = 0;
   for (const PerftCase &c : cases) {
     Position pos;
