@@ -120,7 +120,9 @@ struct Magic {
 };
 extern Magic RookMagics[64];
 extern Magic BishopMagics[64];
-extern const uint64_t nRookMagic[64];     // multipliers (magics.cpp)
+// Magic multipliers and right shifts per square: constant data in magics.cpp,
+// found once by tools/find_magics.cpp.
+extern const uint64_t nRookMagic[64];
 extern const int nRookShift[64];
 extern const uint64_t nBishopMagic[64];
 extern const int nBishopShift[64];
@@ -172,7 +174,9 @@ inline int TakePiece(Position &pos, int sq) {
 }
 uint64_t ComputeSignature(const Position &pos);            // from scratch
 void SetStartPosition(Position &pos);                      // start layout, signature, totals and pieces
-bool PositionIsValid(const Position &pos);                 // full invariant check (debug asserts)
+// Full invariant check (debug asserts): placement against bitboards, one king a side,
+// en-passant pawn, castling rights against placement, check flag, signature.
+bool PositionIsValid(const Position &pos);
 #ifdef NDEBUG
 #define ASSERT_POSITION(pos) ((void)0)
 #else
@@ -181,7 +185,9 @@ bool PositionIsValid(const Position &pos);                 // full invariant che
 #endif
 
 // ---- Moves ----
-// Legal moves of pos into list[0..count-1]; captures and promotions only when capturesOnly.
+// Legal moves of pos into list[0..count-1] in the fixed order (king, queen, rook, bishop,
+// knight, castling, pawns), check flags set; captures and promotions only when capturesOnly.
+// Writes at most MAX_MOVES records; pos is unchanged on return.
 int GenerateMoves(Position &pos, Move *list, int capturesOnly);
 int MakeMove(Move &move, Position &pos);                   // returns the captured code
 void UnmakeMove(const Move &move, Position &pos);
