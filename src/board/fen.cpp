@@ -171,6 +171,9 @@ int ReadFen(const char *text, Position &pos, int *moveNumber) {
   int moveNumberRead = 0;
   int result = ReadFields(fields, nFields, pos, &moveNumberRead);
   if (result != 0) return -1;
+  // The check tests below read the attack tables; a caller that reads a FEN
+  // before the start-up sequence built them must not crash.
+  if (!RookMagics[0].attacks) InitAttackTables();
   pos.sigPosition = ComputeSignature(pos);
   pos.nInCheck = InCheck(pos, pos.nSideToMove);
   // A position where the side not to move stands in check cannot arise in play.
