@@ -1,5 +1,5 @@
 // Shared set-up for the board tests: attack tables once per suite, FEN helpers,
-// and a plain reference generator that follows the design step by step.
+// and a plain reference generator that puts every pseudo-legal move on the board.
 #pragma once
 
 #include <gtest/gtest.h>
