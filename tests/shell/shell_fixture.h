@@ -1,0 +1,101 @@
+// A started engine in xboard mode with a small hash table, and the helpers
+// the shell's end-to-end tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+
+namespace shelltest {
+
+constexpr const char *SMALL_INI = "hashsize=1\n";
+constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0";
+
+class Engine {
+ public:
+  explicit Engine(const std::string &ini = SMALL_INI, bool xboard = true) : process_("", ini) {
+    // The banner ends with its own "feature done=0" before the first prompt.
+    EXPECT_NE(process_.WaitFor("feature done=0", 10000), "");
+    std::string blank;
+    process_.ReadLine(blank);  // the banner's last, empty line
+    if (xboard) {
+      process_.Send("xboard");
+      process_.Send("nopost");  // thinking lines only where a test asks for them
+      Sync();                   // past the prompt printed before xboard arrived
+    }
+  }
+
+  void Send(const std::string &line) { process_.Send(line); }
+
+  // Every line up to the reply to a marker word, which every mode answers
+  // (as an illegal move, or refused with the word while thinking).
+  std::vector<std::string> Sync(int timeoutMs = 10000) {
+    std::string marker = "sync" + std::to_string(++syncCount_);
+    process_.Send(marker);
+    std::vector<std::string> lines;
+    std::string line;
+    while (process_.ReadLine(line, timeoutMs)) {
+      if (line.find(marker) != std::string::npos) return lines;
+      lines.push_back(line);
+    }
+    ADD_FAILURE() << "no reply to " << marker;
+    return lines;
+  }
+
+  // Sends line and returns what it printed before the next marker.
+  std::vector<std::string> Ask(const std::string &line) {
+    process_.Send(line);
+    return Sync();
+  }
+
+  // The FEN of the game's position, from the eval command.
+  std::string Fen() {
+    process_.Send("eval");
+    std::string line = process_.WaitForPrefix("static evaluation of ", 10000);
+    size_t end = line.find(" = ", 21);
+    if (line.empty() || end == std::string::npos) return "";
+    return line.substr(21, end - 21);
+  }
+
+  EngineProcess &Process() { return process_; }
+
+ private:
+  EngineProcess process_;
+  int syncCount_ = 0;
+};
+
+inline bool Contains(const std::vector<std::string> &lines, const std::string &text) {
+  for (const auto &l : lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+inline int CountContaining(const std::vector<std::string> &lines, const std::string &text) {
+  int n = 0;
+  for (const auto &l : lines)
+    if (l.find(text) != std::string::npos) n++;
+  return n;
+}
+
+// Everything the engine wrote to its log files in workDir.
+inline std::string ReadLogs(const std::string &workDir) {
+  namespace fs = std::filesystem;
+  std::string text;
+  fs::path logs = fs::path(workDir) / "logs";
+  if (!fs::exists(logs)) return text;
+  for (const auto &entry : fs::directory_iterator(logs)) {
+    std::ifstream file(entry.path());
+    std::stringstream ss;
+    ss << file.rdbuf();
+    text += ss.str();
+  }
+  return text;
+}
+
+}  // namespace shelltest

@@ -1,0 +1,219 @@
+// Commands that set up, change and inspect the game: setboard, moves, undo,
+// white/black, perft, eval, and input that is too long or too much.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+
+using shelltest::Contains;
+using shelltest::CountContaining;
+using shelltest::Engine;
+using shelltest::START_FEN;
+
+namespace {
+
+const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0";
+
+TEST(Setboard, ShortLinesAndBadFenLeaveTheStartPosition) {
+  struct Case {
+    const char *line;
+    std::vector<std::string> reply;
+  } cases[] = {
+      {"setboard", {"Invalid command: setboard"}},
+      {"loadfen 1", {"Invalid command: loadfen"}},
+      {"setboard 8/8/8/8/8/8/8/8 w - -", {"Error parsing FEN 8/8/8/8/8/8/8/8 w - -", "", "starting new game"}},
+      {"loadfen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x", {"Error parsing FEN rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x", "", "starting new game"}},
+      {"setboard 4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", {"Error parsing FEN 4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", "", "starting new game"}},
+  };
+  Engine engine;
+  for (const Case &c : cases) {
+    engine.Send("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    std::vector<std::string> reply = engine.Ask(c.line);
+    EXPECT_EQ(reply, c.reply) << c.line;
+    // Too short a line changes nothing; a bad FEN starts a new game.
+    bool tooShort = c.reply.size() == 1;
+    EXPECT_EQ(engine.Fen(), tooShort ? "4k3/8/8/8/8/8/8/4K2R w K - 0 0" : START_FEN) << c.line;
+  }
+}
+
+TEST(Setboard, GoodFenIsSetUpInForceMode) {
+  Engine engine;
+  engine.Send("new");  // the engine plays Black
+  std::string fen = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
+  EXPECT_TRUE(engine.Ask("loadfen " + fen).empty());
+  EXPECT_EQ(engine.Fen(), "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 0");
+  // Black is to move, but setboard left force mode: no think starts.
+  EXPECT_FALSE(Contains(engine.Process().Collect(300), "move "));
+}
+
+TEST(Moves, MatchLegalMovesIgnoringCaseAndNeedThePromotionLetter) {
+  const std::string fen = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
+  const std::string unchanged = "4k3/P7/8/8/8/8/8/4K3 w - - 0 0";
+  struct Case {
+    const char *word;
+    std::string fen;  // empty: refused as illegal
+    std::vector<std::string> claim;
+  } cases[] = {
+      {"a7a8q", "Q3k3/8/8/8/8/8/8/4K3 b - - 0 0", {}},
+      {"a7a8Q", "Q3k3/8/8/8/8/8/8/4K3 b - - 0 0", {}},
+      {"A7A8R", "R3k3/8/8/8/8/8/8/4K3 b - - 0 0", {}},
+      {"a7a8n", "N3k3/8/8/8/8/8/8/4K3 b - - 0 0", {"1/2-1/2 {Draw by Insufficient Material}"}},
+      {"e1d2", "4k3/P7/8/8/8/8/3K4/8 b - - 0 0", {}},
+      {"a7a8", "", {}},
+      {"e1e3", "", {}},
+      {"a7a8k", "", {}},
+      {"e8d8", "", {}},
+      {"draw", "", {}},
+      {"e1", "", {}},
+  };
+  Engine engine;
+  for (const Case &c : cases) {
+    engine.Send("setboard " + fen);
+    std::vector<std::string> reply = engine.Ask(c.word);
+    if (c.fen.empty()) {
+      EXPECT_EQ(reply, std::vector<std::string>{std::string("< Illegal move/command:") + c.word});
+      EXPECT_EQ(engine.Fen(), unchanged) << c.word;
+    } else {
+      EXPECT_EQ(reply, c.claim) << c.word;
+      EXPECT_EQ(engine.Fen(), c.fen) << c.word;
+    }
+  }
+}
+
+TEST(Moves, UndoTakesBackOneHalfMoveAtATime) {
+  Engine engine;
+  for (const char *line : {"new", "force", "e2e4", "e7e5", "undo"}) engine.Send(line);
+  EXPECT_EQ(engine.Fen(), AFTER_E4);
+  engine.Send("undo");
+  EXPECT_EQ(engine.Fen(), START_FEN);
+  EXPECT_EQ(engine.Ask("undo"), std::vector<std::string>{"No moves to undo!"});
+
+  // A set-up position is where the game starts: nothing before it to undo.
+  engine.Send("setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+  engine.Send("h1h8");
+  engine.Send("undo");
+  EXPECT_EQ(engine.Ask("undo"), std::vector<std::string>{"No moves to undo!"});
+  EXPECT_EQ(engine.Fen(), "4k3/8/8/8/8/8/8/4K2R w K - 0 0");
+}
+
+TEST(Moves, TheGameHistoryNeverOverflows) {
+  Engine engine;
+  engine.Send("new");
+  engine.Send("force");
+  const char *shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int i = 0; i < 1024; i++) engine.Send(shuffle[i % 4]);
+  std::vector<std::string> lines = engine.Ask("g1f3");
+  EXPECT_FALSE(Contains(lines, "Illegal move/command"));
+  EXPECT_TRUE(Contains(lines, "Illegal move (game too long): g1f3"));
+  EXPECT_EQ(engine.Fen(), START_FEN);
+  // Taking one back makes room again.
+  engine.Send("undo");
+  EXPECT_FALSE(Contains(engine.Ask("f6g8"), "Illegal"));
+  EXPECT_EQ(engine.Fen(), START_FEN);
+}
+
+TEST(SideToMove, WhiteAndBlackFlipTheTurnButNeverIntoAnIllegalPosition) {
+  struct Case {
+    const char *fen;
+    const char *command;
+    std::string reply;  // empty: accepted
+    const char *after;
+  } cases[] = {
+      // The en-passant chance belonged to the side that no longer moves.
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "white", "",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 0"},
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "black", "", "4k3/8/8/8/8/8/8/4K2R b K - 0 0"},
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "white", "", "4k3/8/8/8/8/8/8/4K2R w K - 0 0"},
+      // Black in check with White to move next would let White take the king.
+      {"4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", "white",
+       "Error (the side not to move would be in check): white", "4k3/8/8/8/8/8/4R3/4K3 b - - 0 0"},
+  };
+  for (const Case &c : cases) {
+    Engine engine;
+    engine.Send(std::string("setboard ") + c.fen);
+    std::vector<std::string> reply = engine.Ask(c.command);
+    if (c.reply.empty()) {
+      EXPECT_TRUE(reply.empty()) << c.fen;
+    } else {
+      EXPECT_EQ(reply, std::vector<std::string>{c.reply}) << c.fen;
+    }
+    // The engine plays the other side (or, refused, stays in force mode): no move comes.
+    EXPECT_EQ(engine.Fen(), c.after) << c.fen;
+    EXPECT_FALSE(Contains(engine.Process().Collect(200), "move ")) << c.fen;
+  }
+}
+
+TEST(Perft, CountsAndDivideLinesAndRefusesDepthsOutOfRange) {
+  Engine engine;
+  std::vector<std::string> lines = engine.Ask("perft 3");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("perft 3 = 8902 in time ", 0), 0u) << lines[0];
+
+  lines = engine.Ask("divide 2");
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(CountContaining(lines, " = 20 nodes"), 20);
+  EXPECT_TRUE(Contains(lines, "    e2 to e4 = 20 nodes"));
+  EXPECT_EQ(lines[20].rfind("perft 2 = 400 in time ", 0), 0u) << lines[20];
+
+  for (const char *line : {"perft", "perft 0", "perft 11", "perft -2", "perft three", "perft 2x",
+                           "divide 99", "perft 99999999999"}) {
+    std::string word = std::string(line).substr(0, std::string(line).find(' '));
+    EXPECT_EQ(engine.Ask(line),
+              std::vector<std::string>{"Error (depth must be 1 to 10): " + word})
+        << line;
+  }
+}
+
+TEST(Eval, PrintsTheScoreThenWhitesScoreWithFenAndSignature) {
+  Engine engine;
+  engine.Send("setboard " + AFTER_E4.substr(0, AFTER_E4.size() - 4) + " 0 1");
+  engine.Send("eval");
+  std::string score = engine.Process().WaitForPrefix("score = ", 10000);
+  std::string line = engine.Process().WaitForPrefix("static evaluation of ", 10000);
+  std::smatch m;
+  std::regex pattern("static evaluation of (.*) = (-?[0-9]+), sig = ([0-9A-F]{16})");
+  ASSERT_TRUE(std::regex_match(line, m, pattern)) << line;
+  EXPECT_EQ(m[1].str(), AFTER_E4);
+  // Black is to move: the first score is Black's, the second White's.
+  EXPECT_EQ(std::stoi(score.substr(8)), -std::stoi(m[2].str()));
+  EXPECT_NE(m[3].str(), "0000000000000000");
+}
+
+TEST(Eval, FivePiecesOrFewerAreLeftToTheTablebases) {
+  // Without tablebase files the probe answers -1 (not in use); the static
+  // evaluation would have given White a queen's worth.
+  Engine engine;
+  engine.Send("setboard 4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+  engine.Send("eval");
+  EXPECT_EQ(engine.Process().WaitForPrefix("score = ", 10000), "score = -1");
+  engine.Send("setboard 4k3/8/8/8/8/8/1PP3P1/3QK3 w - - 0 1");
+  engine.Send("eval");
+  std::string score = engine.Process().WaitForPrefix("score = ", 10000);
+  ASSERT_FALSE(score.empty());
+  EXPECT_GT(std::stoi(score.substr(8)), 500);
+}
+
+TEST(Input, OverlongAndBlankLinesAreHandledInPieces) {
+  Engine engine;
+  // 10,000 characters arrive as pieces of 255: each is a word the engine refuses.
+  std::vector<std::string> lines = engine.Ask(std::string(10000, 'a'));
+  EXPECT_EQ(CountContaining(lines, "< Illegal move/command:a"), 40);
+  EXPECT_EQ(lines.size(), 40u);
+
+  lines = engine.Ask("setboard " + std::string(10000, '8'));
+  EXPECT_TRUE(Contains(lines, "starting new game"));
+  EXPECT_EQ(engine.Fen(), START_FEN);
+
+  // Blanks only are no command at all.
+  EXPECT_TRUE(engine.Ask(std::string(3000, ' ')).empty());
+  EXPECT_TRUE(engine.Ask(" \t \r").empty());
+  EXPECT_TRUE(engine.Ask("").empty());
+  lines = engine.Ask("  perft 1");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("perft 1 = 20 in time ", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The engine seen through its pipes: handshake, prompts, the engine's modes
+// with their refusals and deferred commands, and the end of input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+
+using shelltest::Contains;
+using shelltest::Engine;
+using shelltest::START_FEN;
+
+namespace {
+
+TEST(Handshake, Protover2SendsExactlySixFeatureLinesAndOtherVersionsNone) {
+  Engine engine;
+  EXPECT_FALSE(Contains(engine.Ask("protover 1"), "feature"));
+  EXPECT_FALSE(Contains(engine.Ask("protover"), "feature"));
+  std::vector<std::string> expected = {
+      "feature done=0",
+      "feature setboard=1 playother=1 draw=1",
+      "feature sigint=0 sigterm=0 reuse=0 analyze=1",
+      "feature variants=normal",
+      "feature myname=\"Tolvane 0.85n-64\"",
+      "feature done=1",
+  };
+  EXPECT_EQ(engine.Ask("protover 2"), expected);
+}
+
+TEST(Handshake, XboardModeSuppressesThePrompt) {
+  Engine engine(shelltest::SMALL_INI, false);
+  std::vector<std::string> before = engine.Ask("perft 1");
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].rfind("> perft 1 = 20 in time ", 0), 0u) << before[0];
+
+  // What an interface sends around a game: with xboard nothing but replies comes back.
+  engine.Send("xboard");
+  engine.Sync();
+  for (const char *line : {"accepted setboard", "rejected ping", "random", "computer", "new",
+                           "hard", "easy", "level 40 5 0", "post", "nopost", "force",
+                           "otim 100", "name Someone", "hint", "?", "ics -", "."})
+    engine.Send(line);
+  std::vector<std::string> quiet = engine.Sync();
+  EXPECT_TRUE(quiet.empty()) << quiet[0];
+}
+
+TEST(Modes, AnalysisRefusesWhatWouldDisturbItAndExitEndsIt) {
+  Engine engine;
+  engine.Send("analyze");
+  for (const char *word : {"go", "force", "perft", "eval", "hint", "white", "playother", "post", "?"}) {
+    std::vector<std::string> lines = engine.Ask(word);
+    EXPECT_TRUE(Contains(lines, std::string(word) + " command not handled while engine is analyzing"))
+        << word;
+  }
+  EXPECT_TRUE(Contains(engine.Ask("result 1-0 {x}"), "result command not handled while engine is analyzing"));
+  engine.Send("exit");
+  std::vector<std::string> lines = engine.Ask("perft 1");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("perft 1 = 20 in time ", 0), 0u) << lines[0];
+}
+
+TEST(Modes, ThinkingRefusesMovesAndCountsAndMovesAtOnceOnRequest) {
+  Engine engine;
+  engine.Send("new");
+  engine.Send("st 60");
+  engine.Send("go");
+  for (const char *word : {"e7e5", "perft", "divide", "eval", "go"}) {
+    std::vector<std::string> lines = engine.Ask(word);
+    EXPECT_TRUE(Contains(lines, std::string(word) + " command not handled while engine is thinking"))
+        << word;
+  }
+  engine.Send("?");
+  EXPECT_NE(engine.Process().WaitForPrefix("move ", 10000), "");
+  // The engine played White's first move and waits: Black is to move.
+  EXPECT_NE(engine.Fen().find(" b "), std::string::npos);
+}
+
+TEST(Modes, PonderingAnswersRefusalsWithTheWordThinking) {
+  Engine engine;
+  for (const char *line : {"new", "hard", "st 1", "e2e4"}) engine.Send(line);
+  ASSERT_NE(engine.Process().WaitForPrefix("move ", 10000), "");
+  // The engine now ponders on White's expected reply (when its search found one).
+  std::vector<std::string> lines = engine.Ask("?");
+  if (!lines.empty()) {
+    EXPECT_EQ(lines[0], "? command not handled while engine is thinking");
+  }
+  engine.Send("force");
+  std::string fen = engine.Fen();
+  // Whatever it pondered on is gone: the game is 1. e4 and the engine's reply.
+  EXPECT_NE(fen.find("/4P3/8/PPPP1PPP/RNBQKBNR w KQkq"), std::string::npos) << fen;
+}
+
+TEST(Modes, AnIllegalWordWhilePonderingLeavesTheGameAsItWas) {
+  Engine engine;
+  for (const char *line : {"new", "hard", "st 1", "e2e4"}) engine.Send(line);
+  std::string first = engine.Process().WaitForPrefix("move ", 10000);
+  ASSERT_NE(first, "");
+  // Read while the expected reply stands on the board; the real move that
+  // follows must take that reply back once, not once per word.
+  EXPECT_EQ(engine.Ask("zzzz"), std::vector<std::string>{"< Illegal move/command:zzzz"});
+  engine.Send("a2a3");
+  std::string second = engine.Process().WaitForPrefix("move ", 10000);
+  ASSERT_NE(second, "");
+  engine.Send("force");
+
+  // The same game replayed without pondering gives the same position.
+  Engine replay;
+  for (std::string line : {std::string("force"), std::string("e2e4"), first.substr(5),
+                           std::string("a2a3"), second.substr(5)})
+    replay.Send(line);
+  EXPECT_EQ(engine.Fen(), replay.Fen());
+}
+
+TEST(Deferral, NewDuringAThinkStopsItWithoutAMove) {
+  Engine engine;
+  for (const char *line : {"new", "st 60", "go"}) engine.Send(line);
+  engine.Sync();  // thinking now
+  engine.Send("new");
+  std::vector<std::string> lines = engine.Sync();
+  EXPECT_FALSE(Contains(lines, "move "));
+  EXPECT_EQ(engine.Fen(), START_FEN);
+  // New made the engine Black: it waits for White's move.
+  EXPECT_FALSE(Contains(engine.Process().Collect(300), "move "));
+}
+
+TEST(Deferral, UndoDuringAThinkPlaysTheMoveFirstThenTakesItBack) {
+  for (const char *ponder : {"easy", "hard"}) {
+    Engine engine;
+    for (const char *line : {"new", ponder, "st 60", "e2e4"}) engine.Send(line);
+    engine.Sync();  // thinking on Black's reply
+    engine.Send("undo");
+    EXPECT_NE(engine.Process().WaitForPrefix("move ", 10000), "") << ponder;
+    EXPECT_EQ(engine.Fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0") << ponder;
+    // Undo leaves force mode: no think follows.
+    EXPECT_FALSE(Contains(engine.Process().Collect(300), "move ")) << ponder;
+  }
+}
+
+TEST(Deferral, AnalysisCarriesOutMovesAndNewAfterStoppingAndGoesOn) {
+  Engine engine;
+  engine.Send("post");
+  engine.Send("analyze");
+  engine.Send("e2e4");
+  engine.Sync();
+  engine.Send("new");
+  engine.Sync();
+  engine.Send("e2e4");
+  engine.Send("e7e5");
+  std::vector<std::string> lines = engine.Sync();
+  EXPECT_FALSE(Contains(lines, "Illegal"));
+  // Still analysing: thinking lines keep coming without a move being played.
+  lines = engine.Process().Collect(500);
+  EXPECT_FALSE(lines.empty());
+  EXPECT_FALSE(Contains(lines, "move "));
+  engine.Send("exit");
+  EXPECT_EQ(engine.Fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 0");
+}
+
+TEST(EndOfInput, EndsTheEngineWithStatusZeroInEveryMode) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"waiting", {"new"}},
+      {"analysing", {"analyze"}},
+      {"thinking", {"new", "st 1", "go"}},
+      {"pondering", {"new", "hard", "st 1", "e2e4"}},
+  };
+  for (const Case &c : cases) {
+    Engine engine;
+    for (const auto &line : c.lines) engine.Send(line);
+    engine.Process().CloseInput();
+    engine.Process().Collect(15000);  // until the engine closes its output
+    EXPECT_EQ(engine.Process().Wait(10000), 0) << c.name;
+  }
+}
+
+}  // namespace

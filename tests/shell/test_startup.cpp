@@ -1,0 +1,105 @@
+// Start-up and shutdown seen from outside: the banner, the configuration's
+// effects, the log, chat lines, a hash table that cannot be had, and bench.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "shell_fixture.h"
+#include "support/test_env.h"
+
+using shelltest::Contains;
+using shelltest::Engine;
+using shelltest::ReadLogs;
+
+namespace {
+
+// Lines up to and including the first one that starts with prefix.
+std::vector<std::string> LinesUntil(EngineProcess &engine, const std::string &prefix) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (engine.ReadLine(line, 10000)) {
+    lines.push_back(line);
+    if (line.rfind(prefix, 0) == 0) break;
+  }
+  return lines;
+}
+
+TEST(Startup, WithoutIniTheBannerStillComesAfterTheNotice) {
+  EngineProcess engine;
+  std::vector<std::string> lines = LinesUntil(engine, "feature done=0");
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "Tolvane.ini initialization file not found!");
+  EXPECT_EQ(lines[2], "#--------------------------------#");
+  EXPECT_EQ(lines[3], "# Tolvane 0.85n-64 - (12/12/12) #");
+  for (size_t i = 4; i <= 7; i++) EXPECT_EQ(lines[i].size(), 34u) << lines[i];
+  engine.Send("quit");
+  EXPECT_EQ(engine.Wait(10000), 0);
+}
+
+TEST(Startup, LogHoldsTheConfigurationTheDialogueAndARefusedHashSize) {
+  Engine engine("LogFile=1\nhashsize=5000\nresign=700\negtbfolder=/no/such folder\n");
+  engine.Send("new");
+  engine.Send("");
+  engine.Send("   ");
+  engine.Send("e2e4");
+  engine.Send("quit");
+  EXPECT_EQ(engine.Process().Wait(10000), 0);
+  std::string log = ReadLogs(engine.Process().WorkDir());
+  EXPECT_EQ(log.rfind("log=1, kibitz=0, resign=700, hashsize=8388608, egtbcomp=4, egtbfolder=/no/such\n", 0), 0u)
+      << log.substr(0, 200);
+  EXPECT_NE(log.find("hashsize=5000 refused"), std::string::npos);
+  for (const char *text : {"> Received new\nHandling Command new\n", "< Finished new\n",
+                           "> Received e2e4\nHandling Command e2e4\nIn move handling with e2e4\n",
+                           "< move accepted: e2e4, nFifty=0\n", "> Received quit\n"})
+    EXPECT_NE(log.find(text), std::string::npos) << text;
+  // Empty and blank lines are not commands and are not logged.
+  EXPECT_EQ(log.find("> Received \n"), std::string::npos);
+  EXPECT_EQ(log.find("> Received    "), std::string::npos);
+}
+
+TEST(Startup, KibitzSendsTheGreetingAndTheGoodbye) {
+  Engine engine("hashsize=1\nkibitz=1\n");
+  EXPECT_EQ(engine.Ask("new"),
+            std::vector<std::string>{"tellics kibitz Hello, this is Tolvane, a fledgling chess engine "
+                                     "that plays around 2300 ELO. Thanks for playing!"});
+  EXPECT_EQ(engine.Ask("result 1-0 {White mates}"), std::vector<std::string>{"tellics kibitz Good Game!"});
+}
+
+TEST(Startup, AHashTableThatCannotBeHadEndsTheEngineWithStatusZero) {
+  // The sanitizers reserve far more address space than any limit we could set.
+  if (QuickTests()) GTEST_SKIP() << "address-space limit does not suit the sanitizer build";
+  struct rlimit saved;
+  getrlimit(RLIMIT_AS, &saved);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1024ul * 1024 * 1024;  // 1 GiB: a 2 GiB table cannot fit
+  setrlimit(RLIMIT_AS, &limited);
+  EngineProcess engine("", "hashsize=2048\n");  // the child inherits the limit
+  setrlimit(RLIMIT_AS, &saved);
+  std::string line = engine.WaitFor("Unable to allocate", 10000);
+  EXPECT_EQ(line, "Unable to allocate hash table...exiting");
+  EXPECT_EQ(engine.Wait(10000), 0);
+}
+
+TEST(Startup, BenchRunsWithoutTheProtocolAndChecksItsDepth) {
+  struct Case {
+    const char *args;
+    int status;
+  } cases[] = {{"bench 1", 0}, {"bench 0", 1}, {"bench deep", 1}};
+  for (const Case &c : cases) {
+    std::string command = std::string(TOLVANE_BINARY) + " " + c.args + " </dev/null 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, pipe)) out += buf;
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args << "\n" << out;
+    EXPECT_EQ(out.find("feature"), std::string::npos) << c.args;
+  }
+}
+
+}  // namespace
