@@ -15,11 +15,13 @@
 #   --inc SECONDS     increment per move, may be fractional (default 0.5)
 #   --engine PATH     Tolvane binary (default build/tolvane)
 #   --opponent X      "self" (default), "fairymax", or the path of another
-#                     xboard engine binary (run in its own temporary folder)
+#                     xboard engine binary (run in a folder of its own)
 #   --max-moves N     xboard adjudicates a draw after N moves (default 150, 0 = never)
 #   --timeout SECONDS limit for the whole match (default: worked out from the clock)
 #   --out DIR         where games.pgn, xboard-debug.log and the engine folders go
-#                     (default: a new temporary folder, kept and printed)
+#                     (default: a new temporary folder, removed after a passed
+#                     match unless --keep is given, kept after a failed one)
+#   --keep            keep the temporary folder after a passed match too
 #   --log             engines write their own logs (logs/ in their folders)
 #
 # Exit status: 0 all games ended normally, 1 some did not, 2 bad usage or setup.
@@ -30,9 +32,9 @@ ROOT=$PWD
 export PATH="$PATH:/usr/games"
 
 GAMES=10 TC=30 INC=0.5 MAX_MOVES=150 TIMEOUT="" OUT="" ENGINE="$ROOT/build/tolvane"
-OPPONENT=self LOG=0
+OPPONENT=self LOG=0 KEEP=0
 
-usage() { sed -n '2,/^$/p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -46,6 +48,7 @@ while [ $# -gt 0 ]; do
     --timeout) TIMEOUT="${2:-}"; shift ;;
     --out) OUT="${2:-}"; shift ;;
     --log) LOG=1 ;;
+    --keep) KEEP=1 ;;
     -h|--help) usage ;;
     *) echo "xboard-match: unknown option $1" >&2; usage ;;
   esac
@@ -78,7 +81,9 @@ if [ -z "$TIMEOUT" ]; then
   TIMEOUT=$(( GAMES * per_game + 60 ))
 fi
 
+OWN_OUT=0
 if [ -z "$OUT" ]; then
+  OWN_OUT=1
   OUT=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-match-XXXXXX") || exit 2
 fi
 mkdir -p "$OUT" || exit 2
@@ -163,17 +168,39 @@ bad_engine_ends() {
   done
 }
 
+# timeout leads a process group of its own: xvfb-run, Xvfb, xboard and the
+# engines. xboard can hang on a termination signal, so the group gets KILL
+# when TERM has not ended it within a few seconds.
+group_alive() { kill -0 -- "-$XBOARD_PID" 2>/dev/null; }
+stop_group() {
+  kill -TERM -- "-$XBOARD_PID" 2>/dev/null
+  for _ in 1 2 3 4 5; do
+    group_alive || return 0
+    sleep 1
+  done
+  kill -KILL -- "-$XBOARD_PID" 2>/dev/null
+  sleep 1
+}
+
 crashed=""
 while kill -0 "$XBOARD_PID" 2>/dev/null; do
   crashed=$(bad_engine_ends)
   if [ -n "$crashed" ]; then
-    kill -TERM "$XBOARD_PID" 2>/dev/null
+    stop_group
     break
   fi
   sleep 1
 done
 wait "$XBOARD_PID"
 xboard_status=$?
+leftover=""
+if [ -z "$crashed" ]; then
+  sleep 1
+  if group_alive; then
+    leftover="xboard or Xvfb still running after the match; stopped"
+    stop_group
+  fi
+fi
 
 # Engines still running after xboard has gone did not obey quit: stop them
 # (only the processes the wrappers started) and count it.
@@ -227,7 +254,7 @@ while IFS=$'\t' read -r result reason round; do
   [ "$result" = "*" ] || finished=$((finished + 1))
   if [ "$result" = "*" ]; then
     bad="unfinished"
-  elif echo "$reason" | grep -qiE 'on time|flag|forfeit|false|illegal|invalid|exited|unexpected|xboard exit|abort|disconnect'; then
+  elif echo "$reason" | grep -qiE 'on time|flag|forfeit|false|illegal|invalid|error|exited|unexpected|xboard exit|abort|disconnect'; then
     bad="abnormal end"
   fi
   if [ -n "$bad" ]; then
@@ -243,6 +270,7 @@ problems=""
 [ "$missing" -gt 0 ] && problems+="  $missing game(s) never finished"$'\n'
 [ "$xboard_status" = 124 ] || [ "$xboard_status" = 137 ] && problems+="  the match ran past its limit of ${TIMEOUT}s"$'\n'
 [ -n "$crashed" ] && problems+="$(echo "$crashed" | sed 's/^/  /')"$'\n'
+[ -n "$leftover" ] && problems+="  $leftover"$'\n'
 [ -n "$stalled" ] && problems+="$(echo -n "$stalled" | sed 's/^/  /')"$'\n'
 
 echo "xboard-match: games finished $finished of $GAMES: 1-0 $white, 0-1 $black, draws $draws"
@@ -256,5 +284,10 @@ if [ -n "$problems" ] || [ "$abnormal" -gt 0 ]; then
   echo "xboard-match: FAILED (games.pgn, xboard-debug.log and the engine folders are in $OUT)"
   exit 1
 fi
-echo "xboard-match: passed (games in $OUT/games.pgn)"
+if [ "$OWN_OUT" = 1 ] && [ "$KEEP" = 0 ]; then
+  rm -rf "$OUT"
+  echo "xboard-match: passed"
+else
+  echo "xboard-match: passed (games in $OUT/games.pgn)"
+fi
 exit 0
