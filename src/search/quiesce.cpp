@@ -73,7 +73,10 @@ int Quiesce(int alpha, int beta, PvRecord &pv) {
   if ((nNodes & nPollMask) == 0) SearchPoll();
   if (StopPending()) return 0;
 
-  const int e = Evaluate(pos, alpha, beta);
+  // The window clamps the evaluation, and a clamped score can never fall
+  // below alpha: the capture margin below needs the score itself.
+  const int raw = Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
+  const int e = raw < alpha ? alpha : (raw > beta ? beta : raw);
   if (nPly >= SEARCH_MAX_PLY) return e;
 
   const int inCheck = pos.nInCheck;
@@ -100,7 +103,7 @@ int Quiesce(int alpha, int beta, PvRecord &pv) {
         const int victim = pos.nBoard[move.nTo];
         margin += (move.nFlags & MF_EP) ? 100 : nPieceValue[TypeOf(victim)];
       }
-      if (e + margin < alpha) continue;
+      if (raw + margin < alpha) continue;
       // An en-passant target square is empty, so its victim counts as a king's
       // worth and the exchange test always passes.
       if (capture && !promotion && !(move.nFlags & MF_EP)) {

@@ -58,7 +58,7 @@ void PrintThinking(int score, int side, const char *marker, int final) {
 
   if (elapsed != 0) {
     char speed[TAIL_RESERVE];
-    std::snprintf(speed, sizeof(speed), "(%lld KNPS)", (long long)(nNodes / elapsed));
+    std::snprintf(speed, sizeof(speed), "(%" PRIu64 " KNPS)", nNodes / elapsed);
     Append(line, len, LINE_SIZE - 1, speed);
   }
   Append(line, len, LINE_SIZE, "\n");

@@ -1,0 +1,91 @@
+// Thinking output lines: columns, marker, mate-limited lines, the ponder
+// move, the analysis sign, the kibitz lines and the bounded line length.
+#include <regex>
+#include <string>
+
+#include "search_fixture.h"
+
+class ReportTest : public SearchTest {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    nPost = 1;
+    nIterDepth = 7;
+    nNodes = 400000;
+    CurrentPv.count = 3;
+    CurrentPv.moves[0] = MakeTestMove(52, 36);   // e2e4
+    CurrentPv.moves[1] = MakeTestMove(12, 28);   // e7e5
+    CurrentPv.moves[2] = MakeTestMove(62, 45);   // g1f3
+  }
+  static std::string Capture(int score, int side, const char *marker, int final, uint32_t elapsedMs) {
+    nThinkStart = TickCount() - elapsedMs;
+    testing::internal::CaptureStdout();
+    PrintThinking(score, side, marker, final);
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(ReportTest, ColumnsMarkerAndSpeed) {
+  const std::string line = Capture(31, 0, "!", 0, 1250);
+  // 1250 ms is 125 centiseconds and 320 nodes per millisecond; a slow
+  // machine may let a millisecond or two pass before the line is built.
+  EXPECT_TRUE(std::regex_match(line, std::regex(R"( 7    31    12[5-9]    400000 e2e4! e7e5 g1f3 \(3[0-2][0-9] KNPS\)\n)")))
+      << line;
+
+  // No time passed: no speed part.
+  EXPECT_EQ(Capture(-5, 0, "", 0, 0), " 7    -5      0    400000 e2e4 e7e5 g1f3 \n");
+  // Not posting: nothing on standard output.
+  nPost = 0;
+  EXPECT_EQ(Capture(31, 0, "", 0, 0), "");
+}
+
+TEST_F(ReportTest, MateScoresPonderingAndAnalysis) {
+  // Mate three plies ahead: only the three mating moves are shown.
+  CurrentPv.count = 5;
+  CurrentPv.moves[3] = MakeTestMove(1, 18);
+  CurrentPv.moves[4] = MakeTestMove(57, 42);
+  EXPECT_EQ(Capture(32764, 0, "", 0, 0), " 7 32764      0    400000 e2e4 e7e5 g1f3 \n");
+
+  CurrentPv.count = 1;
+  nEngineMode = ENGINE_PONDERING;
+  PonderMove = MakeTestMove(11, 27);
+  EXPECT_EQ(Capture(12, 1, "?", 0, 0), " 7    12      0    400000 (d7d5) e2e4? \n");
+
+  // In analysis scores are White's view: Black to move turns the sign.
+  nEngineMode = ENGINE_ANALYZING;
+  EXPECT_EQ(Capture(50, 1, "", 0, 0), " 7   -50      0    400000 e2e4 \n");
+  EXPECT_EQ(Capture(50, 0, "", 0, 0), " 7    50      0    400000 e2e4 \n");
+  nEngineMode = ENGINE_THINKING;
+  EXPECT_EQ(Capture(50, 1, "", 0, 0), " 7    50      0    400000 e2e4 \n");
+}
+
+TEST_F(ReportTest, FinalLineGoesToTheServerWithTheMateCount) {
+  nPost = 0;
+  nKibitz = 1;
+  EXPECT_EQ(Capture(32764, 0, "", 1, 0),
+            "tellics kibitz  7 32764      0    400000 e2e4 e7e5 g1f3 \n\ntellics kibitz Mate in 1");
+  // Mate with the move being played: nothing to announce; not final: no kibitz.
+  EXPECT_EQ(Capture(32766, 0, "", 1, 0), "tellics kibitz  7 32766      0    400000 e2e4 \n\n");
+  EXPECT_EQ(Capture(32764, 0, "", 0, 0), "");
+  nKibitz = 0;
+  nOpponentComputer = 1;
+  EXPECT_EQ(Capture(100, 0, "", 1, 0), "tellics kibitz  7   100      0    400000 e2e4 e7e5 g1f3 \n\n");
+}
+
+TEST_F(ReportTest, LongLinesStopAtTheLastWholeMove) {
+  CurrentPv.count = SEARCH_MAX_PLY;
+  for (int k = 0; k < SEARCH_MAX_PLY; k++) CurrentPv.moves[k] = MakeTestMove(12, 4, MF_PROMOTION | QUEEN);
+  nIterDepth = 128;
+  nNodes = ~0ull;   // the widest node count
+  nEngineMode = ENGINE_PONDERING;
+  PonderMove = MakeTestMove(52, 60, MF_PROMOTION | KNIGHT);
+  const std::string line = Capture(-32000, 0, "!", 0, 1);
+  ASSERT_LT(line.size(), 512u);
+  EXPECT_EQ(line.back(), '\n');
+  EXPECT_NE(line.find("(e2e1N) e7e8Q! e7e8Q "), std::string::npos) << line;
+  EXPECT_NE(line.find(" KNPS)\n"), std::string::npos) << line;
+  // Only whole moves: every move text is complete and followed by a blank.
+  const std::string moves = line.substr(0, line.find("(1"));
+  EXPECT_TRUE(std::regex_match(moves, std::regex(R"(128 -32000 +\d+ \d+ \(e2e1N\) e7e8Q! (e7e8Q )+)")))
+      << line;
+}
