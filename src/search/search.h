@@ -71,4 +71,4 @@ void SearchPoll();                               // read/interpret a waiting lin
 void PrintThinking(int score, int side, const char *marker, int final);
 // Fixed-depth search over a fixed set of positions with fresh tables; prints nodes and speed.
 int RunBench(int depth);
-constexpr int BENCH_DEFAULT_DEPTH = 8;           // depth of a plain `tolvane bench`
+constexpr int BENCH_DEFAULT_DEPTH = 9;           // depth of a plain `tolvane bench`

@@ -136,7 +136,7 @@ TEST_F(SearchTest, PrincipalVariationsArePlayableAndTheRootIsRestored) {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1",
       "r2q1rk1/pp2bppp/2n1bn2/3p4/3P4/2NBBN2/PP3PPP/R2Q1RK1 b - - 3 11",
-      "8/5pk1/6p1/8/3R4/6P1/5PK1/3r4 w - - 0 40",
+      "8/5pk1/6p1/8/3R4/6P1/r4PK1/8 w - - 0 40",
   };
   const int depth = QuickTestDepth();
   for (const char *fen : fens) {
