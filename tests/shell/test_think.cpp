@@ -2,6 +2,7 @@
 // the engine's turn, stop rules, move now, undo, pondering, analysis, resigning.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -273,6 +274,26 @@ TEST_F(ThinkCycle, AnalysisStartsAgainAfterAMove) {
   engine.Send("exit");
   engine.Send("quit");
   EXPECT_EQ(engine.Wait(10000), 0);
+}
+
+TEST_F(ThinkCycle, AnalysisAtADepthLimitStillListens) {
+  EngineProcess engine("", QUIET_INI);
+  Handshake(engine);
+  engine.Send("new");
+  engine.Send("sd 2");
+  engine.Send("post");
+  engine.Send("analyze");
+  std::vector<std::string> lines = engine.Collect(300);
+  // Searches this small never reach an input poll of their own.
+  engine.Send("exit");
+  engine.Send("quit");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (std::string line; std::chrono::steady_clock::now() < deadline && engine.ReadLine(line, 10000);)
+    lines.push_back(line);
+  int deepest = 0;
+  for (const std::string &line : lines) deepest = std::max(deepest, DepthOf(line));
+  EXPECT_EQ(engine.Wait(10000), 0);
+  EXPECT_EQ(deepest, 2);
 }
 
 TEST_F(ThinkCycle, BookMoves) {
