@@ -150,20 +150,26 @@ TEST_F(ThinkCycle, IterationsStopWhereTheRulesSay) {
 }
 
 TEST_F(ThinkCycle, MovesWhenToldOrWhenTimeIsUp) {
+  // Every first root move here opens a capture sequence of hundreds of nodes,
+  // so a stop at the first input poll comes before the search has any line.
+  const char *queens = "qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1";
   struct Case {
     const char *name;
+    const char *fen;
     const char *limit;
     int moveNowAfterMs;  // -1: no "?"
   } cases[] = {
-      {"fixed time", "st 1", -1},
-      {"move now while searching", "st 1000", 300},
-      {"move now at once", "st 1000", 0},
+      {"fixed time", START, "st 1", -1},
+      {"move now while searching", START, "st 1000", 300},
+      {"move now at once", START, "st 1000", 0},
+      {"move now before the search has a line", queens, "time 0", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EngineProcess engine("", QUIET_INI);
     Handshake(engine);
-    engine.Send("new");
+    engine.Send("force");
+    engine.Send(std::string("setboard ") + c.fen);
     engine.Send(c.limit);
     engine.Send("go");
     if (c.moveNowAfterMs >= 0) {
@@ -171,7 +177,7 @@ TEST_F(ThinkCycle, MovesWhenToldOrWhenTimeIsUp) {
       engine.Send("?");
     }
     std::string move = NextMove(engine, nullptr, c.moveNowAfterMs >= 0 ? 10000 : MOVE_TIMEOUT_MS);
-    EXPECT_TRUE(IsLegal(START, move)) << "move: '" << move << "'";
+    EXPECT_TRUE(IsLegal(c.fen, move)) << "move: '" << move << "'";
     engine.Send("quit");
     EXPECT_EQ(engine.Wait(10000), 0);
   }
