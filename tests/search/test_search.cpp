@@ -103,7 +103,9 @@ TEST_F(SearchTest, RepetitionAndSetupPositionAreDrawsClampedIntoTheWindow) {
     pv.count = 3;
     EXPECT_EQ(Search(3, c.alpha, c.beta, pv, 0), c.expected)
         << "case source " << c.source << " window " << c.alpha << ".." << c.beta;
-    if (c.expected != 100) EXPECT_EQ(pv.count, 0);
+    if (c.expected != 100) {
+      EXPECT_EQ(pv.count, 0);
+    }
     EXPECT_EQ(nSearchHistoryCount, 6);
   }
   SetupSignature = 0;
