@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "shell_fixture.h"
-#include "support/test_env.h"
 
 using shelltest::Contains;
 using shelltest::Engine;
@@ -70,8 +69,9 @@ TEST(Startup, KibitzSendsTheGreetingAndTheGoodbye) {
 }
 
 TEST(Startup, AHashTableThatCannotBeHadEndsTheEngineWithStatusZero) {
-  // The sanitizers reserve far more address space than any limit we could set.
-  if (QuickTests()) GTEST_SKIP() << "address-space limit does not suit the sanitizer build";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
+#endif
   struct rlimit saved;
   getrlimit(RLIMIT_AS, &saved);
   struct rlimit limited = saved;
