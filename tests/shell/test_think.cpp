@@ -248,7 +248,51 @@ TEST_F(ThinkCycle, PonderHitContinuesAndMissThinksAfresh) {
     engine.Send("quit");
     ASSERT_EQ(engine.Wait(10000), 0);
     std::string log = ReadLog(engine.WorkDir());
-    EXPECT_NE(log.find(hit ? "Ponder hit!" : "No Ponder hit!"), std::string::npos);
+    size_t verdict = log.find(hit ? "Ponder hit!" : "No Ponder hit!");
+    ASSERT_NE(verdict, std::string::npos);
+    // A hit goes on with the running search; a miss starts a new one.
+    size_t restart = log.find("think start", verdict), sent = log.find("< move " + answer, verdict);
+    ASSERT_NE(sent, std::string::npos);
+    EXPECT_EQ(restart < sent, !hit);
+  }
+}
+
+TEST_F(ThinkCycle, PonderEndedWithoutTheOpponentsMoveTakesTheReplyBack) {
+  const char *afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+  {
+    SCOPED_TRACE("depth limit reached while pondering");
+    EngineProcess engine("", QUIET_INI);
+    Handshake(engine);
+    engine.Send("new");
+    engine.Send("hard");
+    engine.Send("sd 2");
+    engine.Send("e2e4");
+    ASSERT_TRUE(IsLegal(afterE4, NextMove(engine)));
+    // The ponder search ends at depth 2; the engine must not move again as
+    // though its expected reply had been played.
+    for (const std::string &line : engine.Collect(1000)) EXPECT_NE(line.compare(0, 5, "move "), 0) << line;
+    engine.Send("force");
+    engine.Send("quit");
+    EXPECT_EQ(engine.Wait(10000), 0);
+  }
+  {
+    SCOPED_TRACE("force while pondering, then undo");
+    EngineProcess engine("", QUIET_INI);
+    Handshake(engine);
+    engine.Send("new");
+    engine.Send("hard");
+    engine.Send("st 1");
+    engine.Send("e2e4");
+    ASSERT_TRUE(IsLegal(afterE4, NextMove(engine)));
+    engine.Collect(200);
+    engine.Send("force");
+    engine.Send("undo");  // takes back the engine's move, not the expected reply
+    engine.Send("go");
+    std::string again = NextMove(engine);
+    EXPECT_TRUE(IsLegal(afterE4, again)) << again;
+    engine.Send("force");
+    engine.Send("quit");
+    EXPECT_EQ(engine.Wait(10000), 0);
   }
 }
 
