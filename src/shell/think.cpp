@@ -23,7 +23,6 @@ namespace {
 
 constexpr int BOOK_MOVE_LIMIT = 60;      // the book is asked only in the first 60 half-moves
 constexpr int MAX_ITERATIONS = SEARCH_MAX_PLY;
-constexpr int MATE_IN_ONE = SCORE_MATE - 1;
 
 bool SameMove(const Move &a, const Move &b) {
   return a.nFrom == b.nFrom && a.nTo == b.nTo &&
@@ -95,7 +94,7 @@ void RefuseFullHistory() {
   nComputerSide = 15;
 }
 
-// Step 1: the book. Returns true when a book move was played.
+// Plays the book's move while the game is young. Returns true when it did.
 bool PlayBookMove() {
   szBookFrom[0] = szBookTo[0] = 0;
   if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER || nGameMove >= BOOK_MOVE_LIMIT)
@@ -127,7 +126,7 @@ bool PlayBookMove() {
   return true;
 }
 
-// Step 2: think start. Returns the number of legal root moves.
+// Fresh search state for this think. Returns the number of legal root moves.
 int StartThink(Move *rootMoves) {
   nBookMove = 0;
   nPonderTime = 0;
@@ -153,7 +152,7 @@ int StartThink(Move *rootMoves) {
 
 bool Stopped() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
 
-// Step 3: iterative deepening. Returns the last iteration's score.
+// Iterative deepening until a stop rule holds. Returns the last iteration's score.
 int Deepen(int rootCount) {
   int score = SCORE_NONE;
   bool mateSeen = false;
@@ -201,7 +200,7 @@ int Deepen(int rootCount) {
 
 enum SendResult { SENT_NOTHING_LEGAL, SENT_MOVE, SENT_REFUSAL };
 
-// Step 4: send the move found and claim what it brings.
+// Sends the move found, then claims what it brings and resigns when hopeless.
 SendResult SendMove(int score) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
@@ -260,7 +259,7 @@ SendResult SendMove(int score) {
   return SENT_MOVE;
 }
 
-// Step 5: the engine is to move and has none.
+// The engine is to move and has no move: the game is over.
 void ClaimNoLegalMove() {
   if (InCheck(GamePosition, GamePosition.nSideToMove))
     printf("I lost\n");
@@ -287,7 +286,7 @@ bool ExpectedReply(const Move &played, Move &reply) {
   return true;
 }
 
-// Step 7.1: make the expected reply and ask for a ponder search on it.
+// Makes the expected reply and asks the main loop for a ponder search on it.
 void PreparePonder() {
   Move reply;
   if (!ExpectedReply(BestMove, reply)) {
