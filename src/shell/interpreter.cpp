@@ -63,14 +63,15 @@ const char *Arguments() {
   return p;
 }
 
-// The protover/perft number: a whole decimal word after the command word.
-bool ReadWholeNumber(int *value) {
+// The number after the command word, read as "%d" would; whole says the
+// number must also be the whole word (a depth of "3x" is no depth).
+bool ReadNumber(int *value, bool whole) {
   const char *p = Arguments();
   while (*p == ' ' || *p == '\t') p++;
   char *end = nullptr;
   long v = strtol(p, &end, 10);
   if (end == p) return false;
-  if (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') return false;
+  if (whole && *end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') return false;
   if (v < INT_MIN || v > INT_MAX) return false;
   *value = (int)v;
   return true;
@@ -83,7 +84,7 @@ void TakeBackRecord() {
 
 void CommandProtover() {
   int version = 0;
-  if (ReadWholeNumber(&version) && version == 2) {
+  if (ReadNumber(&version, false) && version == 2) {
     printf("feature done=0\n");
     printf("feature setboard=1 playother=1 draw=1\n");
     printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
@@ -134,7 +135,7 @@ void CommandSetboard() {
 void CommandPerft(int divide) {
   if (Busy()) return Refuse();
   int depth = 0;
-  if (!ReadWholeNumber(&depth) || depth < 1 || depth > MAX_PERFT_DEPTH) {
+  if (!ReadNumber(&depth, true) || depth < 1 || depth > MAX_PERFT_DEPTH) {
     printf("Error (depth must be 1 to %d): %s\n", MAX_PERFT_DEPTH, szCommand);
     Prompt();
     return;
@@ -171,6 +172,15 @@ void CommandEval() {
 void CommandSetSide(int side) {
   if (nEngineMode == ENGINE_ANALYZING) return Refuse();
   Position &pos = GamePosition;
+  if (nEngineMode == ENGINE_PONDERING && nGameMove > 0) {
+    // The turn is set in the game's position, which the expected reply is
+    // not part of: take the reply back and stop the search built on it.
+    LogPrint("Backing out the pondering move\n");
+    UnmakeMove(PonderMove, pos);
+    ASSERT_POSITION(pos);
+    TakeBackRecord();
+    nEngineCommand = COMMAND_ABORT;
+  }
   if (pos.nSideToMove != side && InCheck(pos, side ^ 1)) {
     printf("Error (the side not to move would be in check): %s\n", szCommand);
     Prompt();

@@ -112,6 +112,19 @@ TEST(Modes, AnIllegalWordWhilePonderingLeavesTheGameAsItWas) {
   EXPECT_EQ(engine.Fen(), replay.Fen());
 }
 
+TEST(Modes, SettingTheTurnWhilePonderingDropsTheExpectedReply) {
+  Engine engine;
+  for (const char *line : {"new", "hard", "st 1", "e2e4"}) engine.Send(line);
+  std::string reply = engine.Process().WaitForPrefix("move ", 10000);
+  ASSERT_NE(reply, "");
+  EXPECT_TRUE(engine.Ask("white").empty());
+  // White is to move in 1. e4 and the engine's reply; the engine plays Black and waits.
+  Engine replay;
+  for (std::string line : {std::string("force"), std::string("e2e4"), reply.substr(5)}) replay.Send(line);
+  EXPECT_EQ(engine.Fen(), replay.Fen());
+  EXPECT_FALSE(Contains(engine.Process().Collect(300), "move "));
+}
+
 TEST(Deferral, NewDuringAThinkStopsItWithoutAMove) {
   Engine engine;
   for (const char *line : {"new", "st 60", "go"}) engine.Send(line);
