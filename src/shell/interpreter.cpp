@@ -82,6 +82,35 @@ void TakeBackRecord() {
   GameHistory[nGameMove] = Move{};
 }
 
+// While pondering, the expected reply stands on the board as the last record.
+bool PonderReplyOnBoard() {
+  if (nEngineMode != ENGINE_PONDERING || nGameMove <= 0) return false;
+  const Move &last = GameHistory[nGameMove - 1];
+  return last.nFrom == PonderMove.nFrom && last.nTo == PonderMove.nTo &&
+         last.nFlags == PonderMove.nFlags && last.sigAfter == GamePosition.sigPosition;
+}
+
+// The expected reply is the engine's guess, not part of the game: commands
+// that act on the game's position take it back first. Returns the record it
+// occupied (zeros when there was none).
+Move DropPonderReply() {
+  Move record{};
+  if (!PonderReplyOnBoard()) return record;
+  LogPrint("Backing out the pondering move\n");
+  record = GameHistory[nGameMove - 1];
+  UnmakeMove(PonderMove, GamePosition);
+  ASSERT_POSITION(GamePosition);
+  TakeBackRecord();
+  return record;
+}
+
+// Same, for a command that also ends the ponder search built on the reply.
+void StopPondering() {
+  if (nEngineMode != ENGINE_PONDERING) return;
+  DropPonderReply();
+  nEngineCommand = COMMAND_ABORT;
+}
+
 void CommandProtover() {
   int version = 0;
   if (ReadNumber(&version, false) && version == 2) {
@@ -172,15 +201,7 @@ void CommandEval() {
 void CommandSetSide(int side) {
   if (nEngineMode == ENGINE_ANALYZING) return Refuse();
   Position &pos = GamePosition;
-  if (nEngineMode == ENGINE_PONDERING && nGameMove > 0) {
-    // The turn is set in the game's position, which the expected reply is
-    // not part of: take the reply back and stop the search built on it.
-    LogPrint("Backing out the pondering move\n");
-    UnmakeMove(PonderMove, pos);
-    ASSERT_POSITION(pos);
-    TakeBackRecord();
-    nEngineCommand = COMMAND_ABORT;
-  }
+  StopPondering();
   if (pos.nSideToMove != side && InCheck(pos, side ^ 1)) {
     printf("Error (the side not to move would be in check): %s\n", szCommand);
     Prompt();
@@ -193,6 +214,12 @@ void CommandSetSide(int side) {
     pos.nInCheck = InCheck(pos, side);
     pos.sigPosition = ComputeSignature(pos);
     ASSERT_POSITION(pos);
+    // The recorded moves no longer lead here, so undo could only unmake them
+    // into a board with the wrong side to move: the edited position becomes
+    // the game's starting position, as a set-up position would.
+    memset(GameHistory, 0, sizeof GameHistory);
+    nGameMove = 0;
+    SetupSignature = pos.sigPosition;
   }
   nComputerSide = side ^ 1;
   Prompt();
@@ -236,6 +263,7 @@ void CommandResult() {
 }
 
 void CommandAnalyze() {
+  StopPondering();  // analyse the game's position, not the guessed reply
   nEngineMode = ENGINE_ANALYZING;
   nThinkTime = -1;
   nPollMask = 0x7fff;
@@ -258,16 +286,8 @@ void MoveInput() {
 
   // While pondering, the expected reply stands on the board: take it back so
   // the opponent's real move is matched in the position it was played in.
-  bool backedOut = false;
-  Move ponderRecord{};
-  if (nEngineMode == ENGINE_PONDERING && nGameMove > 0) {
-    LogPrint("Backing out the pondering move\n");
-    ponderRecord = GameHistory[nGameMove - 1];
-    UnmakeMove(PonderMove, GamePosition);
-    ASSERT_POSITION(GamePosition);
-    TakeBackRecord();
-    backedOut = true;
-  }
+  bool backedOut = PonderReplyOnBoard();
+  Move ponderRecord = DropPonderReply();
 
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
@@ -402,6 +422,7 @@ void Interpret() {
     CommandSetSide(1);
   } else if (Is("playother")) {
     if (nEngineMode == ENGINE_ANALYZING) return Refuse();
+    StopPondering();  // the side not to move in the game, not after the guessed reply
     if (Searching()) nEngineCommand = COMMAND_ABORT;
     nComputerSide = GamePosition.nSideToMove ^ 1;
     Prompt();
