@@ -16,12 +16,19 @@ bool IsLegalIn(Position &pos, const Move &m) {
   return false;
 }
 
+// Plays the current line on a copy of the game; the material totals, which
+// follow every make, are put back afterwards.
 void ExpectPlayable(const char *fen) {
+  const int white = twWhite, black = twBlack, count = pieces;
   Position pos = GamePosition;
   for (int k = 0; k < CurrentPv.count; k++) {
-    ASSERT_TRUE(IsLegalIn(pos, CurrentPv.moves[k])) << fen << " move " << k;
+    EXPECT_TRUE(IsLegalIn(pos, CurrentPv.moves[k])) << fen << " move " << k;
+    if (!IsLegalIn(pos, CurrentPv.moves[k])) break;
     MakeMove(CurrentPv.moves[k], pos);
   }
+  twWhite = white;
+  twBlack = black;
+  pieces = count;
 }
 
 }  // namespace

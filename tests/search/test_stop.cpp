@@ -1,0 +1,89 @@
+// Stops that arrive through the search's own poll: the search unwinds to the
+// root wherever it was, and the iteration still hands over a playable line.
+#include <unistd.h>
+
+#include "search_fixture.h"
+
+namespace {
+
+// Standard input replaced by an empty pipe whose writer stays open, so the
+// poll finds nothing to read (and no end of input) while the test runs.
+class QuietInput {
+ public:
+  QuietInput() {
+    if (pipe(fds_) != 0) return;
+    saved_ = dup(0);
+    dup2(fds_[0], 0);
+  }
+  ~QuietInput() {
+    if (saved_ >= 0) {
+      dup2(saved_, 0);
+      close(saved_);
+    }
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  bool Ok() const { return saved_ >= 0; }
+
+ private:
+  int fds_[2] = {-1, -1};
+  int saved_ = -1;
+};
+
+bool IsLegal(Position &pos, const Move &m) {
+  Move list[MAX_MOVES];
+  const int n = GenerateMoves(pos, list, 0);
+  for (int k = 0; k < n; k++)
+    if (list[k].nFrom == m.nFrom && list[k].nTo == m.nTo && list[k].nFlags == m.nFlags) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(SearchTest, TimeStopUnwindsToTheRootAtAnyPollPoint) {
+  QuietInput input;
+  ASSERT_TRUE(input.Ok());
+  SetGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  const Position root = GamePosition;
+  const int savedWhite = twWhite, savedBlack = twBlack, savedPieces = pieces;
+  // Fixed time of 0 s: the first poll stops the search.
+  nDepthLimited = 0;
+  nFixedTime = 1;
+  nThinkTime = 0;
+  const uint32_t masks[] = {0x3f, 0xff, 0x3ff, 0xfff, 0x2fff, 0x7fff};
+  for (uint32_t mask : masks) {
+    ClearHashTables(1);
+    nPollMask = mask;
+    nEngineCommand = COMMAND_NONE;
+    nNodes = 0;
+    nThinkStart = TickCount();
+    int score = 0;
+    for (nIterDepth = 1; nIterDepth <= 30; nIterDepth++) {
+      score = SearchIteration();
+      if (nEngineCommand == COMMAND_MOVE_NOW) break;
+    }
+    EXPECT_EQ(nEngineCommand, COMMAND_MOVE_NOW) << mask;
+    EXPECT_LE(nNodes, (uint64_t)mask + 1) << mask;
+    EXPECT_EQ(std::memcmp(&SearchPosition, &root, sizeof(Position)), 0) << mask;
+    EXPECT_EQ(nPly, 0);
+    EXPECT_EQ(nExtensions, 0);
+    EXPECT_EQ(nSearchHistoryCount, 0);
+    EXPECT_EQ(twWhite, savedWhite);
+    EXPECT_EQ(twBlack, savedBlack);
+    EXPECT_EQ(pieces, savedPieces);
+    if (CurrentPv.count > 0) {
+      EXPECT_NE(score, SCORE_NONE) << mask;
+      Position pos = GamePosition;
+      EXPECT_TRUE(IsLegal(pos, BestMove)) << mask;
+      for (int k = 0; k < CurrentPv.count; k++) {
+        ASSERT_TRUE(IsLegal(pos, CurrentPv.moves[k])) << mask << " move " << k;
+        MakeMove(CurrentPv.moves[k], pos);
+      }
+      // The material totals follow every make, also on this copy.
+      twWhite = savedWhite;
+      twBlack = savedBlack;
+      pieces = savedPieces;
+    }
+  }
+  nEngineCommand = COMMAND_NONE;
+}
