@@ -8,11 +8,13 @@
 uint32_t TickCount();                 // milliseconds from a monotonic clock (wraps at 2^32)
 void SetupConsole();                  // detect console/pipe, unbuffered stdout, ignore SIGINT
 int StdinIsPipe();                    // 1 when standard input is not a terminal
-int InputAvailable();                 // non-zero when a character can be read without waiting
+// Non-zero when a whole line, a full buffer or the end of input can be read
+// without waiting; a partial line does not count, so a search never blocks on it.
+int InputAvailable();
 // Read one line (at most size-1 characters, newline kept) waiting for it.
 // Returns the number of bytes stored, 0 at end of input, -1 on a read error.
 // A longer line is returned in pieces; the rest comes with the next call.
 int ReadInputLine(char *buf, int size);
-void DiscardPendingInput();           // drop whatever has already arrived on stdin
+void DiscardPendingInput();           // drop keys typed ahead on a terminal (never a pipe's commands)
 // Run fn(arg) on a thread with the given stack size and return its result.
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes);
