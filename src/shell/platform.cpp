@@ -79,17 +79,16 @@ int StdinIsPipe() { return nStdinIsPipe; }
 // A whole line (or a full buffer, or the end of input) can be read without
 // waiting. A partial line does not count: the search must never block on it.
 int InputAvailable() {
-  if (BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded || nReadError)
-    return 1;
-  struct pollfd pfd = {0, POLLIN, 0};
-  int r = poll(&pfd, 1, 0);
-  if (r <= 0) return 0;
-  if (pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+  // A few rounds, so that the data and the hang-up behind it are both seen
+  // (a last line without its line feed); bounded, so a busy writer cannot hold us.
+  for (int round = 0; round < 4; round++) {
+    if (BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded || nReadError)
+      return 1;
+    struct pollfd pfd = {0, POLLIN, 0};
+    if (poll(&pfd, 1, 0) <= 0 || !(pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return 0;
     FillBuffer();  // does not block: poll said so
-    return BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded ||
-           nReadError;
   }
-  return 0;
+  return BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded || nReadError;
 }
 
 int ReadInputLine(char *buf, int size) {
