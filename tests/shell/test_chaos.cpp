@@ -51,7 +51,6 @@ struct Game {
   std::vector<Move> history;
   int engineSide = 15;      // 0 White, 1 Black, 15 neither
   bool analysing = false;
-  bool sideEdited = false;  // white/black changed the side to move: the history no longer leads here
   std::string Fen() const {
     char buf[128];
     return WriteFen(pos, buf);
@@ -101,13 +100,13 @@ void SetFen(Game &g, const std::string &fen) {
   g.pos.sigPosition = ComputeSignature(g.pos);
   g.pos.nInCheck = InCheck(g.pos, g.pos.nSideToMove);
   g.history.clear();
-  g.sideEdited = false;
 }
 
 bool EngineToMove(const Game &g) { return !g.analysing && g.engineSide == g.pos.nSideToMove; }
 
 // Flips the side to move as white/black do; false when refused because the
-// side that would not be on move stands in check.
+// side that would not be on move stands in check. The recorded moves no longer
+// lead to the edited position, which becomes the game's starting position.
 bool SetSide(Game &g, int side) {
   if (g.pos.nSideToMove == side) return true;
   if (InCheck(g.pos, side ^ 1)) return false;
@@ -115,7 +114,7 @@ bool SetSide(Game &g, int side) {
   g.pos.nEpSquare = NO_EP_SQUARE;
   g.pos.nInCheck = InCheck(g.pos, side);
   g.pos.sigPosition = ComputeSignature(g.pos);
-  g.sideEdited = true;
+  g.history.clear();
   return true;
 }
 
@@ -128,9 +127,7 @@ std::vector<Game> Apply(const Game &g, const Command &c) {
       if (!EngineToMove(g)) Play(n, c.arg);
       return {n};
     case Kind::Undo:
-      // After white or black edited the side to move, the last recorded move
-      // no longer leads to the position; taking it back is refused.
-      if (!n.history.empty() && !n.sideEdited) {
+      if (!n.history.empty()) {
         UnmakeMove(n.history.back(), n.pos);
         n.history.pop_back();
         n.engineSide = 15;
@@ -139,7 +136,6 @@ std::vector<Game> Apply(const Game &g, const Command &c) {
     case Kind::New:
       SetStartPosition(n.pos);
       n.history.clear();
-      n.sideEdited = false;
       n.engineSide = 1;
       return {n};
     case Kind::Setboard:
@@ -287,7 +283,7 @@ class Referee {
     // More than one history leads here: make both sides agree on a fresh one.
     bool sameHistory = true;
     for (const Game &g : matching)
-      if (g.history.size() != game_.history.size() || g.sideEdited != game_.sideEdited) sameHistory = false;
+      if (g.history.size() != game_.history.size()) sameHistory = false;
     if (!sameHistory) {
       SendRaw("setboard " + fen);
       SetFen(game_, fen);
@@ -328,7 +324,7 @@ class Referee {
       return {Kind::Illegal, pick(kIllegalTexts), ""};
     }
     if (roll < 35) return {Kind::Illegal, pick(kIllegalTexts), ""};
-    if (roll < 42) return g.sideEdited ? Command{Kind::Eval, "eval", ""} : Command{Kind::Undo, "undo", ""};
+    if (roll < 42) return {Kind::Undo, "undo", ""};
     if (roll < 46) return {Kind::New, "new", ""};
     if (roll < 51) {
       std::string fen = pick(kSetupFens);
@@ -426,8 +422,8 @@ std::string FenAfter(const std::vector<std::string> &moves, int sideOverride = -
 }  // namespace
 
 // After white or black changed the side to move, the recorded moves no longer
-// lead to the position, so undo must leave the position alone rather than
-// unmake a move into a board with the wrong side to move.
+// lead to the position, so undo must not unmake one of them into a board with
+// the wrong side to move.
 TEST(Chaos, UndoAfterSideEditKeepsTheBoard) {
   InitAttackTables();
   EngineProcess engine("", "hashsize=1\n");
