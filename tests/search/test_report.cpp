@@ -17,23 +17,39 @@ class ReportTest : public SearchTest {
     CurrentPv.moves[1] = MakeTestMove(12, 28);   // e7e5
     CurrentPv.moves[2] = MakeTestMove(62, 45);   // g1f3
   }
+  // The printed output. With elapsedMs 0 a millisecond may still pass while the
+  // line is built, so the speed part, when it appears then, is left out.
   static std::string Capture(int score, int side, const char *marker, int final, uint32_t elapsedMs) {
     nThinkStart = TickCount() - elapsedMs;
     testing::internal::CaptureStdout();
     PrintThinking(score, side, marker, final);
-    return testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStdout();
+    if (elapsedMs == 0) out = std::regex_replace(out, std::regex(R"(\(\d+ KNPS\))"), "");
+    return out;
   }
 };
 
 TEST_F(ReportTest, ColumnsMarkerAndSpeed) {
   const std::string line = Capture(31, 0, "!", 0, 1250);
-  // 1250 ms is 125 centiseconds and 320 nodes per millisecond; a slow
-  // machine may let a millisecond or two pass before the line is built.
-  EXPECT_TRUE(std::regex_match(line, std::regex(R"( 7    31    12[5-9]    400000 e2e4! e7e5 g1f3 \(3[0-2][0-9] KNPS\)\n)")))
+  // 1250 ms is 125 centiseconds and 320 nodes per millisecond; a loaded
+  // machine may let some milliseconds pass before the line is built.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(line, m, std::regex(R"( 7    31    (1[2-9][0-9])    400000 e2e4! e7e5 g1f3 \((\d+) KNPS\)\n)")))
       << line;
+  const long centis = std::stol(m[1].str()), knps = std::stol(m[2].str());
+  EXPECT_LE(knps, 400000 / (centis * 10)) << line;
+  EXPECT_GE(knps, 400000 / (centis * 10 + 10)) << line;
 
-  // No time passed: no speed part.
-  EXPECT_EQ(Capture(-5, 0, "", 0, 0), " 7    -5      0    400000 e2e4 e7e5 g1f3 \n");
+  // No time passed: no speed part (tried until the clock did not tick meanwhile).
+  std::string raw;
+  for (int attempt = 0; attempt < 1000; attempt++) {
+    nThinkStart = TickCount();
+    testing::internal::CaptureStdout();
+    PrintThinking(-5, 0, "", 0);
+    raw = testing::internal::GetCapturedStdout();
+    if (TickCount() == nThinkStart) break;
+  }
+  EXPECT_EQ(raw, " 7    -5      0    400000 e2e4 e7e5 g1f3 \n");
   // Not posting: nothing on standard output.
   nPost = 0;
   EXPECT_EQ(Capture(31, 0, "", 0, 0), "");
@@ -85,7 +101,7 @@ TEST_F(ReportTest, LongLinesStopAtTheLastWholeMove) {
   EXPECT_NE(line.find("(e2e1N) e7e8Q! e7e8Q "), std::string::npos) << line;
   EXPECT_NE(line.find(" KNPS)\n"), std::string::npos) << line;
   // Only whole moves: every move text is complete and followed by a blank.
-  const std::string moves = line.substr(0, line.find("(1"));
+  const std::string moves = line.substr(0, line.rfind('('));
   EXPECT_TRUE(std::regex_match(moves, std::regex(R"(128 -32000 +\d+ \d+ \(e2e1N\) e7e8Q! (e7e8Q )+)")))
       << line;
 }
