@@ -37,12 +37,13 @@ for t in "${targets[@]}"; do build_targets+=("fuzz_$t"); done
 cmake --build "$build" -j2 --target "${build_targets[@]}"
 
 # Largest input per target: every run of the book target replays each line of
-# its books for four positions, so long books slow it down more than they find.
+# its books for four positions, and the cost grows with the square of the
+# book's length: short books reach every branch of the walk far more often.
 max_len() {
   case "$1" in
     fen) echo 512 ;;
     config) echo 4096 ;;
-    book) echo 4096 ;;
+    book) echo 1200 ;;
     *) echo 4096 ;;
   esac
 }

@@ -9,7 +9,7 @@
 // The engine may play its move between any two commands of a burst (a command
 // can race with a search finishing), so the referee does not guess: it tries
 // every way the engine's moves can fall between the commands, applying each
-// command exactly as the command table has it, and keeps the outcomes that
+// command with the effect the protocol gives it, and keeps the outcomes that
 // explain the engine's output. Where more than one game is still possible, the
 // next burst starts from a board set by setboard.
 #include <gtest/gtest.h>
@@ -282,8 +282,11 @@ class Referee {
     game_.analysing = false;
     // More than one history leads here: make both sides agree on a fresh one.
     bool sameHistory = true;
-    for (const Game &g : matching)
+    for (const Game &g : matching) {
       if (g.history.size() != game_.history.size()) sameHistory = false;
+      for (size_t i = 0; sameHistory && i < g.history.size(); i++)
+        if (g.history[i].sigAfter != game_.history[i].sigAfter) sameHistory = false;
+    }
     if (!sameHistory) {
       SendRaw("setboard " + fen);
       SetFen(game_, fen);
@@ -377,8 +380,8 @@ class Referee {
 
 TEST(Chaos, RandomCommandBurstsKeepTheEngineLegalAndAlive) {
   InitAttackTables();
-  const int sequences = QuickTests() ? 4 : 12;
-  const int bursts = QuickTests() ? 4 : 6;
+  const int sequences = QuickTests() ? 6 : 12;
+  const int bursts = QuickTests() ? 5 : 6;
   const unsigned firstSeed = getenv("TOLVANE_CHAOS_SEED") ? (unsigned)atoi(getenv("TOLVANE_CHAOS_SEED")) : 1000u;
   int run = 0, moves = 0;
   for (int s = 0; s < sequences; s++) {
