@@ -154,15 +154,19 @@ HOME="$OUT/home" timeout --kill-after=10 "$TIMEOUT" \
     > "$OUT/xboard.out" 2>&1 &
 XBOARD_PID=$!
 
-# Engine processes that ended badly: any status but 0, except the end by the
-# termination signal that xboard asked the wrapper to pass on.
+# Engine processes that ended badly: any status but 0. When xboard itself
+# asked for the end (a termination signal, passed on by the wrapper), only a
+# crash signal counts: illegal instruction, trap, abort, bus error, arithmetic
+# fault, segmentation fault, bad system call.
 bad_engine_ends() {
   local f pid status
   for f in "$OUT"/events/*.status; do
     [ -e "$f" ] || continue
     status=$(cat "$f")
     [ "$status" = 0 ] && continue
-    [ "$status" = 143 ] && [ -e "${f%.status}.signal" ] && continue
+    if [ -e "${f%.status}.signal" ]; then
+      case "$status" in 132|133|134|135|136|139|159) ;; *) continue ;; esac
+    fi
     pid=$(cat "${f%.status}.pid" 2>/dev/null)
     echo "engine process ${pid:-?} ended with status $status"
   done
