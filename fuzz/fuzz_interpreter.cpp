@@ -7,9 +7,10 @@
 // line, cut into pieces of at most 255 characters as the line reader does.
 // Between lines this file plays the part of the think cycle and main loop
 // closely enough that the interpreter only meets states the engine can be in:
-// a ponder search always has its expected reply made and recorded, a stopped
-// search holds (a thinking one first plays a move), and a deferred command is
-// interpreted once more after the search has unwound.
+// a ponder search always has its expected reply made and recorded and takes it
+// back when it ends without the opponent's move, a stopped search holds (a
+// thinking one first plays a move), and a deferred command is interpreted once
+// more after the search has unwound.
 //
 // Lines that would end the process (quit, and exit outside analysis) are
 // dropped; perft and divide are held to depth 2 to keep runs short.
@@ -97,6 +98,21 @@ void Hold() {
   nEngineCommand = COMMAND_NONE;
 }
 
+// A ponder search that ends without the opponent's move takes its expected
+// reply back, when that reply is still the last thing on the board.
+void EndPonder() {
+  if (nGameMove > 0) {
+    Move &last = GameHistory[nGameMove - 1];
+    if (last.nFrom == PonderMove.nFrom && last.nTo == PonderMove.nTo &&
+        last.nFlags == PonderMove.nFlags && last.sigAfter == GamePosition.sigPosition) {
+      UnmakeMove(last, GamePosition);
+      last = Move{};
+      nGameMove--;
+    }
+  }
+  Hold();
+}
+
 // The running search (if any) ends on its own.
 void EndThink() {
   switch (nEngineMode) {
@@ -105,7 +121,7 @@ void EndThink() {
       Hold();
       break;
     case ENGINE_PONDERING:
-      Hold();  // the expected reply may stay made; undo takes it back first
+      EndPonder();
       break;
     case ENGINE_ANALYZING:
       Hold();  // as exit does
@@ -155,8 +171,12 @@ void AfterInterpret() {
   for (int round = 0; round < 2; round++) {
     if (nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT) {
       if (nEngineMode == ENGINE_THINKING || nEngineMode == ENGINE_PONDERING) {
-        if (nEngineMode == ENGINE_THINKING && nEngineCommand == COMMAND_MOVE_NOW) PlayEngineMove();
-        Hold();
+        if (nEngineMode == ENGINE_PONDERING) {
+          EndPonder();
+        } else {
+          if (nEngineCommand == COMMAND_MOVE_NOW) PlayEngineMove();
+          Hold();
+        }
       } else if (nEngineMode == ENGINE_ANALYZING) {
         nEngineCommand = COMMAND_NONE;  // the next analysis starts afresh
       } else {
@@ -213,6 +233,12 @@ void OpenLogToNowhere() {
 }
 
 }  // namespace
+
+// Linked in place of ClearHashTables (see fuzz/CMakeLists.txt). Stale entries
+// in the evaluation caches stay correct: they are keyed by full signature.
+extern "C" void __wrap__Z15ClearHashTablesi(int) {
+  if (HashTable) memset(HashTable, 0, (size_t)nHashEntries * sizeof(HashEntry));
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   char dir[] = "/tmp/tolvane-fuzz-interpreter-XXXXXX";

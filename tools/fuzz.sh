@@ -43,7 +43,7 @@ max_len() {
   case "$1" in
     fen) echo 512 ;;
     config) echo 4096 ;;
-    book) echo 1200 ;;
+    book) echo 700 ;;
     *) echo 4096 ;;
   esac
 }
