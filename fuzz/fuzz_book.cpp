@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,9 +23,15 @@
 
 namespace {
 
+// The run's temporary folder goes when the fuzzer ends normally.
+std::string tempFolder;
+void RemoveTempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(tempFolder, ec);
+}
+
 constexpr int TABLE_SIZE = 1120;
 int32_t fixedRandom1[TABLE_SIZE], fixedRandom2[TABLE_SIZE];
-std::string workDir;
 
 [[noreturn]] void Fail(const char *what) {
   fprintf(stderr, "fuzz_book: %s\n", what);
@@ -109,7 +116,8 @@ void Probe(const char *fen) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   char dir[] = "/tmp/tolvane-fuzz-book-XXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) Fail("no temporary folder");
-  workDir = dir;
+  tempFolder = dir;
+  atexit(RemoveTempFolder);
   MakeConsistentTable(fixedRandom1, 1, 0x05035C45u);
   MakeConsistentTable(fixedRandom2, 2, 0xF1B92B1Fu);
   return 0;

@@ -5,12 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include "shell/shell.h"
 
 namespace {
+
+// The run's temporary folder goes when the fuzzer ends normally.
+std::string tempFolder;
+void RemoveTempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(tempFolder, ec);
+}
 
 std::string iniPath;
 
@@ -24,6 +32,8 @@ std::string iniPath;
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   char dir[] = "/tmp/tolvane-fuzz-config-XXXXXX";
   if (!mkdtemp(dir)) Fail("no temporary folder");
+  tempFolder = dir;
+  atexit(RemoveTempFolder);
   iniPath = std::string(dir) + "/Tolvane.ini";
   // The reader prints its complaints on standard output; keep the fuzzer's log readable.
   if (!freopen("/dev/null", "w", stdout)) Fail("cannot silence stdout");

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
@@ -32,6 +33,13 @@
 #include "shell/shell.h"
 
 namespace {
+
+// The run's temporary folder goes when the fuzzer ends normally.
+std::string tempFolder;
+void RemoveTempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(tempFolder, ec);
+}
 
 [[noreturn]] void Fail(const char *what) {
   fprintf(stderr, "fuzz_interpreter: %s\n", what);
@@ -243,6 +251,8 @@ extern "C" void __wrap__Z15ClearHashTablesi(int) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   char dir[] = "/tmp/tolvane-fuzz-interpreter-XXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) Fail("no temporary folder");
+  tempFolder = dir;
+  atexit(RemoveTempFolder);
   if (!freopen("/dev/null", "w", stdout)) Fail("cannot silence stdout");
   nKibitz = 1;  // the chat lines are formatted too
   nHashEntries = 1 << 12;
