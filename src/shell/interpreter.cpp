@@ -364,6 +364,7 @@ void NewGame() {
   nGameMove = 0;
   nBookMove = 1;
   nOpponentComputer = 0;
+  nResignCount = 0;  // hopeless moves of an earlier game do not count towards resigning
   if (nKibitz)
     printf("tellics kibitz Hello, this is Tolvane, a fledgling chess engine that plays around "
            "2300 ELO. Thanks for playing!\n");

@@ -413,6 +413,33 @@ TEST_F(ThinkCycle, ResignsOnTheFourthHopelessMove) {
   EXPECT_EQ(engine.Wait(10000), 0);
 }
 
+TEST_F(ThinkCycle, ANewGameStartsTheResignCountAfresh) {
+  // Three hopeless moves in one game, then a new game in the same lost
+  // position: its first hopeless move must not complete the count.
+  EngineProcess engine("", "logfile=0\nresign=600\nhashsize=16\n");
+  Handshake(engine);
+  engine.Send("force");
+  engine.Send("setboard k7/8/8/8/8/8/7Q/2R4K b - - 0 1");
+  engine.Send("sd 4");
+  engine.Send("go");
+  const char *whiteMoves[] = {"c1d1", "d1e1"};
+  for (const char *white : whiteMoves) {
+    ASSERT_NE(NextMove(engine), "");
+    engine.Send(white);
+  }
+  ASSERT_NE(NextMove(engine), "");
+  engine.Send("new");
+  engine.Send("force");
+  engine.Send("setboard k7/8/8/8/8/8/7Q/2R4K b - - 0 1");
+  engine.Send("go");
+  std::vector<std::string> lines;
+  ASSERT_NE(NextMove(engine, &lines), "");
+  lines = engine.Collect(300);
+  for (const std::string &line : lines) EXPECT_EQ(line.find("resigns"), std::string::npos) << line;
+  engine.Send("quit");
+  EXPECT_EQ(engine.Wait(10000), 0);
+}
+
 TEST_F(ThinkCycle, FullHistoryStopsPlay) {
   EngineProcess engine("", QUIET_INI);
   Handshake(engine);
