@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Tests that need more than GoogleTest: the match under a real xboard and the
-# fuzzers, each for a short bounded time. Called by tools/run-tests.sh.
+# Tests that need more than GoogleTest: a short game under valgrind, the match
+# under a real xboard and the fuzzers, each for a short bounded time. Called by
+# tools/run-tests.sh after the optimised build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -x tools/valgrind-game.sh ]; then
+  tools/valgrind-game.sh build/tolvane
+fi
 if [ -x tools/xboard-match.sh ]; then
   tools/xboard-match.sh --ci
 fi
