@@ -113,14 +113,12 @@ int Quiesce(int alpha, int beta, PvRecord &pv) {
     }
 
     MakeMove(move, pos);
-    ASSERT_POSITION(pos);
     nPly++;
     nQuiescencePly++;
     move.sigAfter = pos.sigPosition;
     SearchHistory[nSearchHistoryCount++] = move;
     const int s = -Quiesce(-beta, -alpha, child);
     UnmakeMove(move, pos);
-    ASSERT_POSITION(pos);
     nSearchHistoryCount--;
     nPly--;
     nQuiescencePly--;

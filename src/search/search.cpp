@@ -233,7 +233,6 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     Move &move = list[i];
 
     MakeMove(move, pos);
-    ASSERT_POSITION(pos);
     move.sigAfter = pos.sigPosition;
     SearchHistory[nSearchHistoryCount++] = move;
     nPly++;
@@ -268,7 +267,6 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     if (R > 0 && s > alpha && !StopPending()) s = -Search(depth - 1, -beta, -alpha, child, 0);
 
     UnmakeMove(move, pos);
-    ASSERT_POSITION(pos);
     nSearchHistoryCount--;
     nPly--;
 

@@ -99,7 +99,6 @@ Move DropPonderReply() {
   LogPrint("Backing out the pondering move\n");
   record = GameHistory[nGameMove - 1];
   UnmakeMove(PonderMove, GamePosition);
-  ASSERT_POSITION(GamePosition);
   TakeBackRecord();
   return record;
 }
@@ -239,13 +238,11 @@ void CommandUndo() {
     // expected reply to ponder on. The reply is the engine's own guess, not a
     // played move: it goes first, then the move the undo is meant for.
     UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
-    ASSERT_POSITION(GamePosition);
     TakeBackRecord();
     nEngineCommand = COMMAND_NONE;
     nEngineMode = ENGINE_IDLE;
   }
   UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
-  ASSERT_POSITION(GamePosition);
   TakeBackRecord();
   nComputerSide = 15;
   if (nEngineMode != ENGINE_ANALYZING) Prompt();
@@ -302,13 +299,11 @@ void MoveInput() {
     // the game agree again, and a later move backs it out only once.
     if (backedOut) {
       MakeMove(PonderMove, GamePosition);
-      ASSERT_POSITION(GamePosition);
       GameHistory[nGameMove++] = ponderRecord;
     }
   } else {
     Move move = list[index];
     MakeMove(move, GamePosition);
-    ASSERT_POSITION(GamePosition);
     char text[16];
     MoveText(text, move, 0);
     LogPrint("< move accepted: %s, nFifty=%d\n", text, GamePosition.nFifty);

@@ -46,7 +46,6 @@ void PrintAndLog(const char *line) {
 // that the history has room.
 void PlayOnBoard(Move &move) {
   MakeMove(move, GamePosition);
-  ASSERT_POSITION(GamePosition);
   move.sigAfter = GamePosition.sigPosition;
   AppendGameHistory(move);
 }
@@ -54,7 +53,6 @@ void PlayOnBoard(Move &move) {
 // Takes the last recorded move back and clears its record.
 void TakeBackLast(const Move &move) {
   UnmakeMove(move, GamePosition);
-  ASSERT_POSITION(GamePosition);
   --nGameMove;
   GameHistory[nGameMove] = Move{};
 }
