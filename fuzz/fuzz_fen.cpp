@@ -37,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int moveNumber = -12345;
   if (ReadFen(text.data(), pos, &moveNumber) != 0) return 0;
 
-  // What a caller does after a successful read.
-  pos.sigPosition = ComputeSignature(pos);
-  pos.nInCheck = InCheck(pos, pos.nSideToMove) ? 1 : 0;
+  // A successful read leaves a complete record, signature and check flag included.
   if (!PositionIsValid(pos)) Fail("accepted FEN gives an invalid position");
   if (moveNumber != -12345 && moveNumber < 1) Fail("move number below 1");
   int count = 0;

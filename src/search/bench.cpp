@@ -64,8 +64,6 @@ int RunBench(int depth) {
       std::printf("Position %d: bad FEN %s\n", index, fen);
       continue;
     }
-    GamePosition.sigPosition = ComputeSignature(GamePosition);
-    GamePosition.nInCheck = InCheck(GamePosition, GamePosition.nSideToMove);
     std::memset(GameHistory, 0, sizeof(GameHistory));
     nGameMove = 0;
     SetupSignature = 0;

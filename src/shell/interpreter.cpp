@@ -151,9 +151,6 @@ void CommandSetboard() {
     Prompt();
     return;
   }
-  GamePosition.nInCheck = InCheck(GamePosition, GamePosition.nSideToMove);
-  GamePosition.sigPosition = ComputeSignature(GamePosition);
-  ASSERT_POSITION(GamePosition);
   SetupSignature = GamePosition.sigPosition;
   nComputerSide = 15;
   if (nEngineMode != ENGINE_ANALYZING) Prompt();
