@@ -7,10 +7,6 @@
 
 namespace {
 
-inline bool StopPending() {
-  return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT;
-}
-
 // The cheapest attacker of sq for side (pawn, knight, bishop, rook, queen;
 // lowest square first among equals). Returns its type, or -1 when none but
 // perhaps the king attacks; *from receives its square.
@@ -71,7 +67,7 @@ int Quiesce(int alpha, int beta, PvRecord &pv) {
   pv.count = 0;
   if (nQuiescencePly != 0) nNodes++;
   if ((nNodes & nPollMask) == 0) SearchPoll();
-  if (StopPending()) return 0;
+  if (StopRequested()) return 0;
 
   // The window clamps the evaluation, and a clamped score can never fall
   // below alpha: the capture margin below needs the score itself.
@@ -123,7 +119,7 @@ int Quiesce(int alpha, int beta, PvRecord &pv) {
     nPly--;
     nQuiescencePly--;
 
-    if (StopPending()) return alpha;
+    if (StopRequested()) return alpha;
     if (s > alpha) {
       alpha = s;
       SetPv(pv, move, child);

@@ -24,10 +24,6 @@ constexpr int IID_MOVE_BONUS = 0x800000;
 constexpr int QUIET_BAND = 0x100000;   // below: no hash, killer or IID bonus
 constexpr uint16_t NO_REDUCE_FLAGS = MF_CASTLE_Q | MF_CASTLE_K | MF_PROMOTION | MF_CHECK | MF_CAPTURE;
 
-inline bool StopPending() {
-  return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT;
-}
-
 // Fail-hard clamp of an exact score: above alpha it is capped at beta, else alpha.
 inline int ClampScore(int score, int alpha, int beta) {
   if (score > alpha) return score < beta ? score : beta;
@@ -98,7 +94,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   pv.count = 0;
 
   if ((nNodes & nPollMask) == 0) SearchPoll();
-  if (StopPending()) return 0;
+  if (StopRequested()) return 0;
 
   const uint64_t sig = pos.sigPosition;
 
@@ -180,7 +176,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
 
     // An interrupted null search proves nothing; storing its bound would
     // leave a false entry in the table for later searches.
-    if (StopPending()) return 0;
+    if (StopRequested()) return 0;
     if (s >= beta) {
       StoreHash(sig, depth, nPly, beta, HASH_LOWER, 0, 255, 0);
       return beta;
@@ -218,7 +214,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     }
   }
 
-  if (StopPending()) return 0;
+  if (StopRequested()) return 0;
 
   AddOrderingScores(list, count, nPly);
 
@@ -261,16 +257,16 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
       s = -Search(d, -beta, -alpha, child, 0);
     } else {
       s = -Search(d, -alpha - 1, -alpha, child, 0);
-      if (s > alpha && !StopPending()) s = -Search(d, -beta, -alpha, child, 0);
+      if (s > alpha && !StopRequested()) s = -Search(d, -beta, -alpha, child, 0);
     }
     if (extended) nExtensions--;
-    if (R > 0 && s > alpha && !StopPending()) s = -Search(depth - 1, -beta, -alpha, child, 0);
+    if (R > 0 && s > alpha && !StopRequested()) s = -Search(depth - 1, -beta, -alpha, child, 0);
 
     UnmakeMove(move, pos);
     nSearchHistoryCount--;
     nPly--;
 
-    if (StopPending()) return alpha;
+    if (StopRequested()) return alpha;
 
     if (s > alpha || (nPly == 0 && i == 0)) {
       UpdateHistory(move, depth);
@@ -290,7 +286,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     }
   }
 
-  if (StopPending()) return alpha;
+  if (StopRequested()) return alpha;
   StoreHash(sig, depth, nPly, alpha, bound, bestFlags, bestFrom, bestTo);
   return alpha;
 }

@@ -36,6 +36,8 @@ void Prompt();                            // "> " unless nXboardMode
 enum EngineMode { ENGINE_IDLE = 0, ENGINE_THINKING = 1, ENGINE_PONDERING = 2, ENGINE_ANALYZING = 3 };
 enum EngineCommand { COMMAND_NONE = 0, COMMAND_MOVE_NOW = 1, COMMAND_ABORT = 2, COMMAND_PONDER = 3 };
 extern int nEngineMode, nEngineCommand;
+// The running search has been told to stop: move now, or abort without a move.
+inline bool StopRequested() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
 extern int nComputerSide;                 // 0 White, 1 Black, 15 neither
 extern int nCommandPending;               // current line deferred until the search unwinds
 extern int nPost, nPonder, nOpponentComputer;

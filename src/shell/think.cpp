@@ -82,8 +82,7 @@ void WaitForCommand(const char *line) {
     int got = ReadCommandLine(1);
     if (got < 0) QuitEngine(0);
     if (got > 0) Interpret();
-  } while (nEngineCommand != COMMAND_MOVE_NOW && nEngineCommand != COMMAND_ABORT &&
-           nEngineMode != ENGINE_THINKING);
+  } while (!StopRequested() && nEngineMode != ENGINE_THINKING);
 }
 
 // A move that could not be recorded is never played: the engine stops playing.
@@ -148,15 +147,13 @@ int StartThink(Move *rootMoves) {
   return GenerateMoves(GamePosition, rootMoves, 0);
 }
 
-bool Stopped() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
-
 // Iterative deepening until a stop rule holds. Returns the last iteration's score.
 int Deepen(int rootCount) {
   int score = SCORE_NONE;
   bool mateSeen = false;
   for (;;) {
     score = SearchIteration();
-    if (Stopped()) break;
+    if (StopRequested()) break;
 
     if (CurrentPv.count == 0 && SavedPv.count == 0) {  // no legal move
       if (nEngineMode == ENGINE_PONDERING) {
@@ -328,7 +325,7 @@ void Think() {
       SendResult sent = SendMove(score);
       moved = sent == SENT_MOVE;
       if (sent == SENT_NOTHING_LEGAL) ClaimNoLegalMove();
-    } else if (nEngineMode == ENGINE_ANALYZING && !Stopped()) {
+    } else if (nEngineMode == ENGINE_ANALYZING && !StopRequested()) {
       // An analysis stopped by the depth limit starts again at once; tiny
       // searches never reach a poll, so look for a command here.
       int got = ReadCommandLine(0);
