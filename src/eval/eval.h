@@ -32,4 +32,6 @@ int Evaluate(Position &pos, int alpha, int beta);
 // Pawn structure of pos from White's point of view, cached under key.
 int EvaluatePawns(const Position &pos, uint64_t key);
 // No pawn of the other colour in the front span of sq for colour (0 White, 1 Black).
-int IsPassedPawn(const Position &pos, int sq, int colour);
+inline int IsPassedPawn(const Position &pos, int sq, int colour) {
+  return (bbPassedMask[colour][sq] & pos.bbPieces[PieceIndex(PAWN, colour ^ 1)]) == 0;
+}

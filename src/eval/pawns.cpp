@@ -108,10 +108,6 @@ int SideTerms(const Position &pos, int colour, bool kingsAndPawnsOnly) {
 
 }  // namespace
 
-int IsPassedPawn(const Position &pos, int sq, int colour) {
-  return (bbPassedMask[colour][sq] & pos.bbPieces[PieceIndex(PAWN, colour ^ 1)]) == 0;
-}
-
 int EvaluatePawns(const Position &pos, uint64_t key) {
   PawnHashEntry *slot = nullptr;
   if (PawnHashTable) {

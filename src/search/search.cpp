@@ -47,8 +47,7 @@ bool RepeatsEarlierPosition(uint64_t sig) {
 bool IsPassedPawnOn(const Position &pos, int sq) {
   const int code = pos.nBoard[sq];
   if (code == 0 || TypeOf(code) != PAWN) return false;
-  const int colour = ColourIndex(code);
-  return (bbPassedMask[colour][sq] & pos.bbPieces[PieceIndex(PAWN, 1 - colour)]) == 0;
+  return IsPassedPawn(pos, sq, ColourIndex(code)) != 0;
 }
 
 void RootReport(int s, int alpha, int beta) {
