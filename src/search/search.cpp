@@ -50,6 +50,13 @@ bool IsPassedPawnOn(const Position &pos, int sq) {
   return IsPassedPawn(pos, sq, ColourIndex(code)) != 0;
 }
 
+// Index of the move in list with these squares and flags, or -1.
+int IndexOfMove(const Move *list, int count, int from, int to, int flags) {
+  for (int k = 0; k < count; k++)
+    if (list[k].nFrom == from && list[k].nTo == to && list[k].nFlags == flags) return k;
+  return -1;
+}
+
 void RootReport(int s, int alpha, int beta) {
   nFailHighPending = 0;
   const char *marker = "";
@@ -188,28 +195,16 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     return ClampScore(score, alpha, beta);
   }
 
-  bool hashMoveFound = false;
-  if (hashFrom != 255) {
-    for (int k = 0; k < count; k++) {
-      if (list[k].nFrom == hashFrom && list[k].nTo == hashTo && list[k].nFlags == hashFlags) {
-        list[k].nScore += HASH_MOVE_BONUS;
-        hashMoveFound = true;
-        break;
-      }
-    }
-  }
-  if (!hashMoveFound && !isPv && depth >= IID_MIN_DEPTH) {
+  const int hashIndex = hashFrom != 255 ? IndexOfMove(list, count, hashFrom, hashTo, hashFlags) : -1;
+  if (hashIndex >= 0) list[hashIndex].nScore += HASH_MOVE_BONUS;
+  if (hashIndex < 0 && !isPv && depth >= IID_MIN_DEPTH) {
     PvRecord iid;
     iid.count = 0;
     Search(depth - 3, alpha, beta, iid, 0);
     if (iid.count >= 1) {
       const Move &first = iid.moves[0];
-      for (int k = 0; k < count; k++) {
-        if (list[k].nFrom == first.nFrom && list[k].nTo == first.nTo && list[k].nFlags == first.nFlags) {
-          list[k].nScore += IID_MOVE_BONUS;
-          break;
-        }
-      }
+      const int k = IndexOfMove(list, count, first.nFrom, first.nTo, first.nFlags);
+      if (k >= 0) list[k].nScore += IID_MOVE_BONUS;
     }
   }
 
