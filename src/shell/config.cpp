@@ -142,6 +142,18 @@ void LogPrint(const char *fmt, ...) {
   va_end(args);
 }
 
+void PrintAndLog(const char *fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  vprintf(fmt, args);
+  va_end(args);
+  fflush(stdout);
+  if (!nLog || !LogFile) return;
+  va_start(args, fmt);
+  vfprintf(LogFile, fmt, args);
+  va_end(args);
+}
+
 void CloseLog() {
   if (LogFile) fclose(LogFile);
   LogFile = nullptr;

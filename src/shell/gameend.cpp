@@ -29,21 +29,13 @@ int IsInsufficientMaterial(const Position &pos) {
   return PopCount(minors) == 1 ? 1 : 0;
 }
 
-namespace {
-void Claim(const char *line) {
-  printf("%s", line);
-  fflush(stdout);
-  LogPrint("%s", line);
-}
-}  // namespace
-
 int ClaimDraw() {
   if (IsRepetition(GamePosition.sigPosition)) {
-    Claim("1/2-1/2 {Draw by Repetition}\n");
+    PrintAndLog("1/2-1/2 {Draw by Repetition}\n");
   } else if (GamePosition.nFifty >= 100) {
-    Claim("1/2-1/2 {Draw by 50-move rule}\n");
+    PrintAndLog("1/2-1/2 {Draw by 50-move rule}\n");
   } else if (IsInsufficientMaterial(GamePosition)) {
-    Claim("1/2-1/2 {Draw by Insufficient Material}\n");
+    PrintAndLog("1/2-1/2 {Draw by Insufficient Material}\n");
   } else {
     return 0;
   }

@@ -31,11 +31,6 @@ namespace {
 
 constexpr int MAX_PERFT_DEPTH = 10;
 
-void PrintAndLog(const char *fmt, const char *text) {
-  printf(fmt, text);
-  LogPrint(fmt, text);
-}
-
 bool Busy() { return nEngineMode != ENGINE_IDLE; }
 bool Searching() { return nEngineMode == ENGINE_THINKING || nEngineMode == ENGINE_PONDERING; }
 
@@ -364,10 +359,8 @@ void NewGame() {
 }
 
 void RefuseCommand() {
-  const char *fmt = "%s command not handled while engine is %s\n";
   const char *mode = nEngineMode == ENGINE_ANALYZING ? "analyzing" : "thinking";
-  printf(fmt, szCommand, mode);
-  LogPrint(fmt, szCommand, mode);
+  PrintAndLog("%s command not handled while engine is %s\n", szCommand, mode);
 }
 
 void QuitEngine(int status) {

@@ -19,6 +19,8 @@ extern char szEgtbFolder[260];
 void ReadConfiguration(const char *path); // "Tolvane.ini" in normal use
 void OpenLog();
 void LogPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));  // only while nLog
+// A reply that also goes to the log: printed, flushed, then logged like LogPrint.
+void PrintAndLog(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void CloseLog();
 
 // ---- Command lines ----

@@ -36,12 +36,6 @@ int FindMove(const Move *list, int count, const Move &m) {
   return -1;
 }
 
-void PrintAndLog(const char *line) {
-  printf("%s", line);
-  fflush(stdout);
-  LogPrint("%s", line);
-}
-
 // Makes move on the game's position and records it. The caller has checked
 // that the history has room.
 void PlayOnBoard(Move &move) {
@@ -78,7 +72,7 @@ void TakeBackPonderMove() {
 // opponent's move turns the ponder search into the engine's own).
 void WaitForCommand(const char *line) {
   do {
-    PrintAndLog(line);
+    PrintAndLog("%s", line);
     int got = ReadCommandLine(1);
     if (got < 0) QuitEngine(0);
     if (got > 0) Interpret();
@@ -233,9 +227,7 @@ SendResult SendMove(int score) {
   Move replies[MAX_MOVES];
   bool mates = InCheck(GamePosition, GamePosition.nSideToMove) && GenerateMoves(GamePosition, replies, 0) == 0;
   if (mates) {
-    char line[32];
-    snprintf(line, sizeof line, "%s {Checkmate}\n", mover == 0 ? "1-0" : "0-1");
-    PrintAndLog(line);
+    PrintAndLog("%s {Checkmate}\n", mover == 0 ? "1-0" : "0-1");
   } else {
     ClaimDraw();
   }
@@ -243,9 +235,7 @@ SendResult SendMove(int score) {
   if (nResign >= 500 && scoreKnown) {
     if (score <= -nResign) {
       if (++nResignCount >= 4) {
-        char line[32];
-        snprintf(line, sizeof line, "%s {Tolvane resigns}\n", mover == 0 ? "0-1" : "1-0");
-        PrintAndLog(line);
+        PrintAndLog("%s {Tolvane resigns}\n", mover == 0 ? "0-1" : "1-0");
       }
     } else {
       nResignCount = 0;
