@@ -184,7 +184,6 @@ int ReadFen(const char *text, Position &pos, int *moveNumber) {
 }
 
 char *WriteFen(const Position &pos, char *buf) {
-  static const char kLetters[] = "KQRBNP";
   char *out = buf;
   for (int row = 0; row < 8; ++row) {
     int empty = 0;
@@ -196,7 +195,7 @@ char *WriteFen(const Position &pos, char *buf) {
       }
       if (empty) *out++ = (char)('0' + empty);
       empty = 0;
-      char letter = kLetters[TypeOf(code) % 6];
+      char letter = kPieceLetters[TypeOf(code) % 6];
       *out++ = ColourIndex(code) == 0 ? letter : (char)(letter - 'A' + 'a');
     }
     if (empty) *out++ = (char)('0' + empty);
