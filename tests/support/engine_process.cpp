@@ -122,26 +122,26 @@ bool EngineProcess::ReadLine(std::string &line, int timeoutMs) {
   }
 }
 
-std::string EngineProcess::WaitFor(const std::string &text, int timeoutMs) {
+std::string EngineProcess::WaitForMatch(const std::function<bool(const std::string &)> &match,
+                                        int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::string line;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0 || !ReadLine(line, (int)left)) return "";
-    if (line.find(text) != std::string::npos) return line;
+    if (match(line)) return line;
   }
 }
 
+std::string EngineProcess::WaitFor(const std::string &text, int timeoutMs) {
+  return WaitForMatch([&](const std::string &line) { return line.find(text) != std::string::npos; },
+                      timeoutMs);
+}
+
 std::string EngineProcess::WaitForPrefix(const std::string &prefix, int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::string line;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0 || !ReadLine(line, (int)left)) return "";
-    if (line.compare(0, prefix.size(), prefix) == 0) return line;
-  }
+  return WaitForMatch([&](const std::string &line) { return line.compare(0, prefix.size(), prefix) == 0; },
+                      timeoutMs);
 }
 
 std::vector<std::string> EngineProcess::Collect(int ms) {

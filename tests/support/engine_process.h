@@ -2,6 +2,7 @@
 // read replies with a timeout. Used by the end-to-end tests of every module.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -29,6 +30,9 @@ class EngineProcess {
   pid_t Pid() const { return pid_; }
 
  private:
+  // Reads lines until match accepts one; returns it (empty string on timeout).
+  std::string WaitForMatch(const std::function<bool(const std::string &)> &match, int timeoutMs);
+
   pid_t pid_ = -1;
   int toEngine_ = -1;
   int fromEngine_ = -1;
