@@ -194,6 +194,14 @@ int BuildBookFile(const std::string &textPath, const std::string &bookPath,
   return WriteWholeFile(bookPath, book, error) ? 0 : -1;
 }
 
+int WriteBookRandomFiles(const std::string &folder, std::string &error) {
+  std::vector<uint8_t> random1, random2;
+  MakeBookRandomFiles(random1, random2);
+  bool written = WriteWholeFile(folder + "/random1.bin", random1, error) &&
+                 WriteWholeFile(folder + "/random2.bin", random2, error);
+  return written ? 0 : -1;
+}
+
 int ReadAvoidList(const std::string &path, std::vector<std::string> &avoid, std::string &error) {
   std::string text;
   if (!ReadWholeFile(path, text, error)) return -1;

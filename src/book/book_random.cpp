@@ -1,8 +1,5 @@
 // The book's random tables: a fixed generator with a seed of our own, so the
 // files are the same on every rebuild.
-#include <fstream>
-#include <utility>
-
 #include "book/book.h"
 #include "book/book_builder.h"
 
@@ -28,22 +25,3 @@ void MakeBookRandomFiles(std::vector<uint8_t> &random1, std::vector<uint8_t> &ra
     }
   }
 }
-
-int WriteBookRandomFiles(const std::string &folder, std::string &error) {
-  std::vector<uint8_t> random1, random2;
-  MakeBookRandomFiles(random1, random2);
-  const std::pair<const char *, const std::vector<uint8_t> *> files[] = {{"random1.bin", &random1},
-                                                                         {"random2.bin", &random2}};
-  for (const auto &[name, bytes] : files) {
-    std::string path = folder + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes->data()), (std::streamsize)bytes->size());
-    out.close();
-    if (!out) {
-      error = "cannot write " + path;
-      return -1;
-    }
-  }
-  return 0;
-}
-
