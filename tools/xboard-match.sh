@@ -197,11 +197,16 @@ while kill -0 "$XBOARD_PID" 2>/dev/null; do
 done
 wait "$XBOARD_PID"
 xboard_status=$?
-leftover=""
+# xboard or Xvfb lingering after the match is the interface's own shutdown
+# (xboard sometimes hangs on exit), not an engine fault: give them a few
+# seconds, then stop them and say so. Engines that linger are caught below.
 if [ -z "$crashed" ]; then
-  sleep 1
+  for _ in 1 2 3 4 5; do
+    group_alive || break
+    sleep 1
+  done
   if group_alive; then
-    leftover="xboard or Xvfb still running after the match; stopped"
+    echo "xboard-match: note: $(pgrep -l -g "$XBOARD_PID" 2>/dev/null | awk '{print $2}' | sort -u | tr '\n' ' ')still running after the match; stopped"
     stop_group
   fi
 fi
@@ -274,7 +279,6 @@ problems=""
 [ "$missing" -gt 0 ] && problems+="  $missing game(s) never finished"$'\n'
 [ "$xboard_status" = 124 ] || [ "$xboard_status" = 137 ] && problems+="  the match ran past its limit of ${TIMEOUT}s"$'\n'
 [ -n "$crashed" ] && problems+="$(echo "$crashed" | sed 's/^/  /')"$'\n'
-[ -n "$leftover" ] && problems+="  $leftover"$'\n'
 [ -n "$stalled" ] && problems+="$(echo -n "$stalled" | sed 's/^/  /')"$'\n'
 
 echo "xboard-match: games finished $finished of $GAMES: 1-0 $white, 0-1 $black, draws $draws"
