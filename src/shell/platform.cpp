@@ -27,6 +27,11 @@ bool BufferHasLine() {
   return nInputLength > 0 && memchr(InputBuffer, '\n', (size_t)nInputLength) != nullptr;
 }
 
+// A read now would not wait: a whole line, a full buffer, or nothing more to come.
+bool ReadWouldNotWait() {
+  return BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded || nReadError;
+}
+
 // One read(2) into the free part of the buffer; blocks when nothing is there.
 void FillBuffer() {
   if (nInputLength >= (int)sizeof InputBuffer) return;
@@ -82,13 +87,12 @@ int InputAvailable() {
   // A few rounds, so that the data and the hang-up behind it are both seen
   // (a last line without its line feed); bounded, so a busy writer cannot hold us.
   for (int round = 0; round < 4; round++) {
-    if (BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded || nReadError)
-      return 1;
+    if (ReadWouldNotWait()) return 1;
     struct pollfd pfd = {0, POLLIN, 0};
     if (poll(&pfd, 1, 0) <= 0 || !(pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return 0;
     FillBuffer();  // does not block: poll said so
   }
-  return BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded || nReadError;
+  return ReadWouldNotWait();
 }
 
 int ReadInputLine(char *buf, int size) {
