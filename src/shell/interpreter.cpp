@@ -78,12 +78,7 @@ void TakeBackRecord() {
 }
 
 // While pondering, the expected reply stands on the board as the last record.
-bool PonderReplyOnBoard() {
-  if (nEngineMode != ENGINE_PONDERING || nGameMove <= 0) return false;
-  const Move &last = GameHistory[nGameMove - 1];
-  return last.nFrom == PonderMove.nFrom && last.nTo == PonderMove.nTo &&
-         last.nFlags == PonderMove.nFlags && last.sigAfter == GamePosition.sigPosition;
-}
+bool PonderReplyOnBoard() { return nEngineMode == ENGINE_PONDERING && PonderMoveOnBoard(); }
 
 // The expected reply is the engine's guess, not part of the game: commands
 // that act on the game's position take it back first. Returns the record it

@@ -82,6 +82,8 @@ extern uint32_t nThinkStart;
 extern int nPonderTime;
 extern Move PonderMove;
 void Think();
+// The expected reply stands on the board as the last recorded move, the game's position after it.
+bool PonderMoveOnBoard();
 
 // ---- Main loop ----
 [[noreturn]] void MainLoop();

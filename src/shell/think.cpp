@@ -51,17 +51,6 @@ void TakeBackLast(const Move &move) {
   GameHistory[nGameMove] = Move{};
 }
 
-// The expected reply is still on the board when it is the last recorded move,
-// the position is the one it led to, and the opponent's piece stands where it went.
-bool PonderMoveOnBoard() {
-  if (nGameMove <= 0 || nGameMove > MAX_GAME_MOVES) return false;
-  const Move &last = GameHistory[nGameMove - 1];
-  int piece = GamePosition.nBoard[PonderMove.nTo];
-  return SameMove(last, PonderMove) && last.nFlags == PonderMove.nFlags &&
-         last.sigAfter == GamePosition.sigPosition && piece != 0 &&
-         ColourIndex(piece) != GamePosition.nSideToMove;
-}
-
 void TakeBackPonderMove() {
   if (!PonderMoveOnBoard()) return;
   LogPrint("Taking back the pondering move, no reply was played\n");
@@ -297,6 +286,17 @@ void Hold() {
 }
 
 }  // namespace
+
+// The expected reply is still on the board when it is the last recorded move,
+// the position is the one it led to, and the opponent's piece stands where it went.
+bool PonderMoveOnBoard() {
+  if (nGameMove <= 0 || nGameMove > MAX_GAME_MOVES) return false;
+  const Move &last = GameHistory[nGameMove - 1];
+  int piece = GamePosition.nBoard[PonderMove.nTo];
+  return SameMove(last, PonderMove) && last.nFlags == PonderMove.nFlags &&
+         last.sigAfter == GamePosition.sigPosition && piece != 0 &&
+         ColourIndex(piece) != GamePosition.nSideToMove;
+}
 
 void Think() {
   if (nEngineMode != ENGINE_ANALYZING && nEngineCommand != COMMAND_PONDER && nGameMove >= MAX_GAME_MOVES) {
