@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,19 +80,5 @@ inline int CountContaining(const std::vector<std::string> &lines, const std::str
   return n;
 }
 
-// Everything the engine wrote to its log files in workDir.
-inline std::string ReadLogs(const std::string &workDir) {
-  namespace fs = std::filesystem;
-  std::string text;
-  fs::path logs = fs::path(workDir) / "logs";
-  if (!fs::exists(logs)) return text;
-  for (const auto &entry : fs::directory_iterator(logs)) {
-    std::ifstream file(entry.path());
-    std::stringstream ss;
-    ss << file.rdbuf();
-    text += ss.str();
-  }
-  return text;
-}
 
 }  // namespace shelltest

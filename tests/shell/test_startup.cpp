@@ -12,7 +12,6 @@
 
 using shelltest::Contains;
 using shelltest::Engine;
-using shelltest::ReadLogs;
 
 namespace {
 

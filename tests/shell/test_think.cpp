@@ -64,18 +64,6 @@ class ThinkCycle : public ::testing::Test {
     unsigned long long nodes;
     return sscanf(line.c_str(), "%d %d %d %llu", &depth, &score, &time, &nodes) == 4 ? depth : -1;
   }
-
-  static std::string ReadLog(const std::string &workDir) {
-    std::string all;
-    std::error_code ec;
-    for (const auto &entry : std::filesystem::directory_iterator(workDir + "/logs", ec)) {
-      std::ifstream in(entry.path());
-      std::stringstream text;
-      text << in.rdbuf();
-      all += text.str();
-    }
-    return all;
-  }
 };
 
 TEST_F(ThinkCycle, GameEndOnTheEnginesTurn) {
@@ -247,7 +235,7 @@ TEST_F(ThinkCycle, PonderHitContinuesAndMissThinksAfresh) {
     engine.Send("force");
     engine.Send("quit");
     ASSERT_EQ(engine.Wait(10000), 0);
-    std::string log = ReadLog(engine.WorkDir());
+    std::string log = ReadLogs(engine.WorkDir());
     size_t verdict = log.find(hit ? "Ponder hit!" : "No Ponder hit!");
     ASSERT_NE(verdict, std::string::npos);
     // A hit goes on with the running search; a miss starts a new one.
@@ -377,7 +365,7 @@ TEST_F(ThinkCycle, BookMoves) {
       engine.Send("force");
       engine.Send("quit");
       EXPECT_EQ(engine.Wait(10000), 0);
-      std::string log = ReadLog(dir);
+      std::string log = ReadLogs(dir);
       EXPECT_EQ(log.find("< book move"), damaged ? std::string::npos : log.find("< book move " + move));
       if (damaged) {
         EXPECT_NE(log.find("book move e2e5 is not legal here"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,6 +26,19 @@ void CopyRuntimeFiles(const std::string &dir) {
       fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename(),
                     fs::copy_options::overwrite_existing);
   }
+}
+
+std::string ReadLogs(const std::string &workDir) {
+  std::string text;
+  fs::path logs = fs::path(workDir) / "logs";
+  if (!fs::exists(logs)) return text;
+  for (const auto &entry : fs::directory_iterator(logs)) {
+    std::ifstream file(entry.path());
+    std::stringstream ss;
+    ss << file.rdbuf();
+    text += ss.str();
+  }
+  return text;
 }
 
 EngineProcess::EngineProcess(const std::string &workDir, const std::string &ini) {

@@ -46,3 +46,5 @@ class EngineProcess {
 std::string MakeTempDir();
 // Copies the files of runtime/ (ini, books, random tables) into dir.
 void CopyRuntimeFiles(const std::string &dir);
+// Everything the engine wrote to its log files in workDir (empty when there are none).
+std::string ReadLogs(const std::string &workDir);

@@ -1,15 +1,10 @@
 // The tablebase self-test as the engine runs it at start-up, seen from outside.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/engine_process.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,23 +23,10 @@ std::vector<std::string> RunUntilQuit(EngineProcess &engine) {
   return lines;
 }
 
-std::string ReadLog(const std::string &workDir) {
-  std::string text;
-  fs::path logs = fs::path(workDir) / "logs";
-  if (!fs::exists(logs)) return text;
-  for (const auto &entry : fs::directory_iterator(logs)) {
-    std::ifstream file(entry.path());
-    std::stringstream ss;
-    ss << file.rdbuf();
-    text += ss.str();
-  }
-  return text;
-}
-
 TEST(TablebaseEngine, SelfTestLinesInTheLog) {
   EngineProcess engine("", Ini("/usr/share/gaviotatb/gtb4", 1));
   RunUntilQuit(engine);
-  std::string log = ReadLog(engine.WorkDir());
+  std::string log = ReadLogs(engine.WorkDir());
   const char *expected =
       "\n3-man test -- 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n"
       "Gaviota Tablebases found, sample position shows White mates, plies=43\n"
@@ -61,7 +43,7 @@ TEST(TablebaseEngine, SelfTestLinesInTheLog) {
 TEST(TablebaseEngine, MissingFolderLogsThreeMissesAndPrintsNothing) {
   EngineProcess missing("", Ini("/nonexistent/gtb", 1));
   std::vector<std::string> withoutFiles = RunUntilQuit(missing);
-  std::string log = ReadLog(missing.WorkDir());
+  std::string log = ReadLogs(missing.WorkDir());
   size_t misses = 0;
   for (size_t at = log.find("Tablebase info not available\n"); at != std::string::npos;
        at = log.find("Tablebase info not available\n", at + 1))
