@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <gtb-probe.h>
 
+#include "search/search.h"
 #include "shell/shell.h"
 
 int nEgtbAvailable = 0;
@@ -20,7 +21,6 @@ TablebaseInput ProbeInput;               // rebuilt at every probe
 
 constexpr size_t TB_CACHE_BYTES = 32u << 20;  // 16 MiB distance-to-mate + 16 MiB win-draw-loss
 constexpr int TB_WDL_FRACTION = 64;           // out of 128: an even split
-constexpr int TB_MATE = 32767;                // the search's mate score, less the plies to mate
 
 // The library prints with printf on some of its paths. Standard output is the
 // protocol channel, so while it sets up its output goes to /dev/null instead.
@@ -188,7 +188,7 @@ int ProbeTablebase(const Position &pos, int soft) {
                 : tb_probe_hard(in.nSide, in.nEpSquare, tb_NOCASTLE, in.nWhiteSquares, in.nBlackSquares,
                                 in.nWhitePieces, in.nBlackPieces, &info, &plies);
   if (!ok) return 1;
-  int mate = TB_MATE - (int)plies;
+  int mate = SCORE_MATE - (int)plies;  // the search's mate score, less the plies to mate
   switch (info) {
     case tb_DRAW: return 0;
     case tb_WMATE: return in.nSide == tb_WHITE_TO_MOVE ? mate : -mate;
