@@ -21,7 +21,6 @@ Position Load(const std::string &fen) {
   Position pos;
   int moveNumber = 1;
   EXPECT_EQ(ReadFen(fen.c_str(), pos, &moveNumber), 0) << fen;
-  pos.sigPosition = ComputeSignature(pos);
   return pos;
 }
 

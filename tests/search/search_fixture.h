@@ -56,8 +56,6 @@ class SearchTest : public ::testing::Test {
   static void SetGame(const char *fen) {
     int moveNumber = 0;
     ASSERT_EQ(ReadFen(fen, GamePosition, &moveNumber), 0) << fen;
-    GamePosition.sigPosition = ComputeSignature(GamePosition);
-    GamePosition.nInCheck = InCheck(GamePosition, GamePosition.nSideToMove);
   }
 
   // The search's own copy of the game, as SearchIteration prepares it.

@@ -97,8 +97,6 @@ void Play(Game &g, const std::string &text) {
 void SetFen(Game &g, const std::string &fen) {
   int moveNumber = 1;
   ASSERT_EQ(ReadFen(fen.c_str(), g.pos, &moveNumber), 0) << fen;
-  g.pos.sigPosition = ComputeSignature(g.pos);
-  g.pos.nInCheck = InCheck(g.pos, g.pos.nSideToMove);
   g.history.clear();
 }
 

@@ -53,8 +53,6 @@ class TablebaseSearchTest : public ::testing::Test {
   static int Search(const char *fen, int depth) {
     int moveNumber = 0;
     EXPECT_EQ(ReadFen(fen, GamePosition, &moveNumber), 0) << fen;
-    GamePosition.sigPosition = ComputeSignature(GamePosition);
-    GamePosition.nInCheck = InCheck(GamePosition, GamePosition.nSideToMove);
     ClearHashTables(1);
     ClearHistory();
     ClearKillers();
