@@ -112,6 +112,7 @@ extern Bitboard bbBishopLines[64];
 extern Bitboard bbBetween[64][64];      // squares strictly between two aligned squares, else 0
 extern Bitboard bbLine[64][64];         // the whole line through two aligned squares, else 0
 
+// One square's sliding-attack lookup: attacks[((occ & mask) * magic) >> shift].
 struct Magic {
   Bitboard mask;        // relevant occupancy
   uint64_t magic;       // multiplier

@@ -21,6 +21,7 @@ struct HashEntry {
 static_assert(sizeof(HashEntry) == 16, "hash entries are 16 bytes");
 
 extern HashEntry *HashTable;   // nHashEntries slots; null when absent
+// Statistics for the log (counted while logging); the pawn cache adds to them as well.
 extern int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
 
 // Adds one to a statistics counter; stops at INT_MAX instead of overflowing in long runs.

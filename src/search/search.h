@@ -26,26 +26,32 @@ struct KillerSlot {
 // ---- Search state ----
 extern Position SearchPosition;                  // the search's copy of GamePosition
 extern Move SearchHistory[MAX_GAME_MOVES + SEARCH_MAX_PLY + 2]; // game history + path
-extern int nSearchHistoryCount;
-extern uint64_t nNodes;
+extern int nSearchHistoryCount;                  // records in SearchHistory
+extern uint64_t nNodes;                          // nodes searched in this think
+// Plies from the root, check/single-reply extensions on the path, plies below the horizon.
 extern int nPly, nExtensions, nQuiescencePly;
+// Best root score of this iteration and the last accepted one (SCORE_NONE when none); a
+// root move failed low this iteration; a root fail high below 300 is not yet resolved.
 extern int nRootScore, nPrevScore, nRootFailLow, nFailHighPending;
 extern Move BestMove;                            // move the think cycle plays
-extern PvRecord CurrentPv, SavedPv;
-extern KillerSlot KillerMoves[SEARCH_MAX_PLY + 2][2];
-extern int HistoryTable[64][64];
+extern PvRecord CurrentPv, SavedPv;              // this iteration's line; the last accepted line
+extern KillerSlot KillerMoves[SEARCH_MAX_PLY + 2][2];  // two quiet cut-off moves per ply
+extern int HistoryTable[64][64];                 // quiet-move history by from and to square
 
 // ---- Operations ----
 int SearchIteration();                           // one iteration at depth nIterDepth
 // The root search SearchIteration calls (Search; tests put a scripted stand-in here).
 typedef int (*RootSearchFn)(int depth, int alpha, int beta, PvRecord &pv, int afterNull);
 extern RootSearchFn RootSearch;
+// Fail-hard score of SearchPosition at nPly within [alpha, beta]; pv gets its line.
 int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull);
+// Captures and queen promotions (every move in check) below the horizon; fail-hard.
 int Quiesce(int alpha, int beta, PvRecord &pv);
+// What side wins (0 or more) by capturing first on sq, where a piece of type stands.
 int ExchangeGain(int sq, int type, int side);
-bool HasPieces(const Position &pos);
-void ClearKillers();
-void ClearHistory();
+bool HasPieces(const Position &pos);             // the side to move has a piece besides king and pawns
+void ClearKillers();                             // every killer slot empty
+void ClearHistory();                             // every history counter 0
 // Adds history values, then lifts moves matching the ply's killer squares to the killer band.
 void AddOrderingScores(Move *list, int count, int ply);
 // Moves the highest-scored of list[i..count-1] to i; the earlier of equal scores wins.
