@@ -12,16 +12,17 @@ extern const char *const szEngineName;    // "Tolvane 0.85n-64"
 extern const char *const szBuildDate;     // "(12/12/12)"
 
 // ---- Configuration (Tolvane.ini, read once at start-up) ----
+// logfile=1 writes a log; kibitz=1 sends the kibitz lines; resign= centipawns (below 500: never).
 extern int nLog, nKibitz, nResign;
 extern uint32_t nHashEntries;             // transposition-table entries (16 bytes each)
-extern int nEgtbCompression;
-extern char szEgtbFolder[260];
+extern int nEgtbCompression;              // compression scheme handed to the tablebase library
+extern char szEgtbFolder[260];            // tablebase folders, separated by ';'
 void ReadConfiguration(const char *path); // "Tolvane.ini" in normal use
-void OpenLog();
+void OpenLog();                           // logs/Tolvane-<time>.log while nLog, configuration first
 void LogPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));  // only while nLog
 // A reply that also goes to the log: printed, flushed, then logged like LogPrint.
 void PrintAndLog(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void CloseLog();
+void CloseLog();                          // closes the log if one is open
 
 // ---- Command lines ----
 extern char szLine[256];                  // last input line, newline included
@@ -37,17 +38,18 @@ void Prompt();                            // "> " unless nXboardMode
 // ---- Engine modes and pending commands ----
 enum EngineMode { ENGINE_IDLE = 0, ENGINE_THINKING = 1, ENGINE_PONDERING = 2, ENGINE_ANALYZING = 3 };
 enum EngineCommand { COMMAND_NONE = 0, COMMAND_MOVE_NOW = 1, COMMAND_ABORT = 2, COMMAND_PONDER = 3 };
-extern int nEngineMode, nEngineCommand;
+extern int nEngineMode, nEngineCommand;   // EngineMode; EngineCommand for the search or main loop
 // The running search has been told to stop: move now, or abort without a move.
 inline bool StopRequested() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
 extern int nComputerSide;                 // 0 White, 1 Black, 15 neither
 extern int nCommandPending;               // current line deferred until the search unwinds
+// post: thinking output; hard: ponder; computer: the opponent is a program.
 extern int nPost, nPonder, nOpponentComputer;
 extern uint64_t SetupSignature;           // position given by setboard/loadfen
 
 // ---- Game history ----
-extern Move GameHistory[MAX_GAME_MOVES];
-extern int nGameMove;
+extern Move GameHistory[MAX_GAME_MOVES];  // moves played, each with sigAfter
+extern int nGameMove;                     // records in GameHistory
 // Records a move just made on GamePosition (sigAfter = its signature now);
 // false, and nothing recorded, when the history is full.
 bool AppendGameHistory(const Move &move);
@@ -59,7 +61,10 @@ void RefuseCommand();                     // "%s command not handled while engin
 [[noreturn]] void QuitEngine(int status); // free tables, close log, shut tablebases, exit
 
 // ---- Clock and search limits ----
+// Budget in ms (seconds under st, -1 none); st in force; sd in force and its depth.
 extern int nThinkTime, nFixedTime, nDepthLimited, nDepthLimit;
+// Moves per control (0 whole game); nine tenths of the increment, ms; clock less the
+// safety margin, ms; moves left to the next control under a level.
 extern int nLevelMoves, nFischerInc, nClockLeft, nMovesToGo;
 void CommandSt();                         // the st, sd, level and time rows of the interpreter
 void CommandSd();
@@ -71,19 +76,21 @@ uint32_t PollMaskForBudget(int thinkTimeMs);  // longer budgets poll input less 
 
 // ---- Game-end rules ----
 int IsRepetition(uint64_t sig);           // position occurred twice before in GameHistory
-int IsInsufficientMaterial(const Position &pos);
+int IsInsufficientMaterial(const Position &pos);  // kings and one lone minor piece
 // After a move was made and recorded: prints (and logs) the first draw claim that
 // holds, repetition, fifty-move, insufficient material; returns 1 if one did.
 int ClaimDraw();
 
 // ---- Think cycle ----
+// Depth of the running iteration; last known score (shown when a think ends without one);
+// the last move came from the book (so no pondering); hopeless moves in a row towards resigning.
 extern int nIterDepth, nLastScore, nBookMove, nResignCount;
-extern uint32_t nThinkStart;
-extern int nPonderTime;
-extern Move PonderMove;
-void Think();
+extern uint32_t nThinkStart;              // TickCount at the start of the think
+extern int nPonderTime;                   // ms pondered before a ponder hit, not charged to the clock
+extern Move PonderMove;                   // the expected reply a ponder search runs on
+void Think();                             // book move or search, move sent, ponder prepared
 // The expected reply stands on the board as the last recorded move, the game's position after it.
 bool PonderMoveOnBoard();
 
 // ---- Main loop ----
-[[noreturn]] void MainLoop();
+[[noreturn]] void MainLoop();             // think when due, else read and carry out commands
