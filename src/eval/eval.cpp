@@ -120,10 +120,6 @@ inline void Trace(const char *what, int score) {
   if (nEvalVerbose) printf("Eval = %d %s\n", score, what);
 }
 
-inline bool HasPawn(const Position &pos, int sq, int code) {
-  return sq >= 0 && sq < 64 && pos.nBoard[sq] == code;
-}
-
 // Outpost bonus of a knight on sq (0 when it does not qualify), from its own side.
 int OutpostBonus(const Position &pos, int sq, int colour) {
   int file = FileOf(sq), row = RowOf(sq);
@@ -314,7 +310,7 @@ int Evaluate(Position &pos, int alpha, int beta) {
     // King and pawn against king keeps its plain score; a lone rook or queen
     // is pushed to bring the kings together and the defender to the edge.
     if (twWhite + twBlack != 100) {
-      int d = abs(RowOf(whiteKing) - RowOf(blackKing)) + abs(FileOf(whiteKing) - FileOf(blackKing));
+      int d = Distance(whiteKing, blackKing);
       score += score > 0 ? 10 * (2 - d) : 10 * (d - 2);
       if (score > 0)
         score -= PstLoneKing[blackKing ^ 56];

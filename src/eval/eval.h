@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include "board/board.h"
 
 // One slot of the evaluation cache: full signature and score for the side to move.
@@ -31,6 +32,10 @@ extern int nEvalVerbose;               // set while the eval command runs: print
 int Evaluate(Position &pos, int alpha, int beta);
 // Pawn structure of pos from White's point of view, cached under key.
 int EvaluatePawns(const Position &pos, uint64_t key);
+// sq is on the board and holds code (the evaluation's neighbour tests may step off it).
+inline bool HasPawn(const Position &pos, int sq, int code) { return sq >= 0 && sq < 64 && pos.nBoard[sq] == code; }
+// Files plus rows between two squares.
+inline int Distance(int a, int b) { return abs(FileOf(a) - FileOf(b)) + abs(RowOf(a) - RowOf(b)); }
 // No pawn of the other colour in the front span of sq for colour (0 White, 1 Black).
 inline int IsPassedPawn(const Position &pos, int sq, int colour) {
   return (bbPassedMask[colour][sq] & pos.bbPieces[PieceIndex(PAWN, colour ^ 1)]) == 0;

@@ -16,17 +16,9 @@ const int PassedBonus[2][8] = {
 // Bonus by how much nearer the own king is to a passed pawn than the enemy king.
 const int KingDistanceBonus[8] = {0, 0, 3, 7, 13, 21, 31, 0};
 
-inline int Distance(int a, int b) {
-  return abs(FileOf(a) - FileOf(b)) + abs(RowOf(a) - RowOf(b));
-}
-
 // Differences beyond the table's end read its last entry.
 inline int DistanceBonus(int difference) {
   return KingDistanceBonus[difference > 7 ? 7 : difference];
-}
-
-inline bool HasPawn(const Position &pos, int sq, int code) {
-  return sq >= 0 && sq < 64 && pos.nBoard[sq] == code;
 }
 
 // Squares strictly ahead of sq on its file for colour (towards row 0 for White).
