@@ -25,7 +25,7 @@ constexpr uint32_t PAWN_HASH_SLOTS = 1048576;   // 16 MiB
 
 extern EvalHashEntry *EvalHashTable;   // allocated by AllocateHashTables; null when absent
 extern PawnHashEntry *PawnHashTable;   // allocated by AllocateHashTables; null when absent
-extern int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;
+extern int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;  // cache statistics for the log
 extern int nEvalVerbose;               // set while the eval command runs: print trace lines
 
 // Score of pos for the side to move, clamped into [alpha, beta].
