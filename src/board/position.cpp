@@ -1,13 +1,14 @@
 // The game's position, material totals, signatures, the start layout and the
 // invariant check that debug builds run after every change of a position.
 #include "board/board.h"
+#include "board/score.h"
 
 #include <cstring>
 
 Position GamePosition;
 int twWhite = 0, twBlack = 0;
 int pieces = 0;
-const int nPieceValue[6] = {10000, 950, 500, 320, 320, 100};
+const int nPieceValue[6] = {VALUE_KING, VALUE_QUEEN, VALUE_ROOK, VALUE_BISHOP, VALUE_KNIGHT, VALUE_PAWN};
 int nHasPopcnt = 0;
 
 __attribute__((target("popcnt"))) int PopCountHardware(Bitboard b) { return __builtin_popcountll(b); }
@@ -39,7 +40,7 @@ void SetStartPosition(Position &pos) {
   pos.nFifty = 0;
   pos.nInCheck = 0;
   pos.sigPosition = ComputeSignature(pos);
-  twWhite = twBlack = 4030;
+  twWhite = twBlack = MATERIAL_START;
   pieces = 32;
 }
 

@@ -4,7 +4,7 @@
 
 #include "eval/eval.h"
 #include "search/hash.h"
-#include "shell/shell.h"
+#include "shell/config.h"
 
 namespace {
 

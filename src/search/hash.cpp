@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "eval/eval.h"
-#include "search/search.h"
-#include "shell/shell.h"
+#include "board/score.h"
+#include "shell/config.h"
 
 HashEntry *HashTable = nullptr;
 int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
@@ -71,7 +71,7 @@ void ClearHashTables(int pawnsToo) {
   if (pawnsToo && PawnHashTable) memset(PawnHashTable, 0, PAWN_HASH_BYTES);
 }
 
-int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int engineMode,
+int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int pondering,
               int *score, const HashEntry **entry) {
   if (entry) *entry = nullptr;
   if (!HashTable) return HASH_NO_ENTRY;
@@ -87,7 +87,7 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int engineM
 
   // Near the root (one ply deeper while pondering) an entry only supplies its move,
   // so repetitions and the expected reply are searched for real.
-  const int minPly = engineMode == ENGINE_PONDERING ? 3 : 2;
+  const int minPly = pondering ? 3 : 2;
   if (ply < minPly || slot.depth < depth) return HASH_NO_CUTOFF;
 
   int stored = slot.score;

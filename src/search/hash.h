@@ -33,7 +33,8 @@ enum HashProbeResult { HASH_NO_ENTRY = 0, HASH_NO_CUTOFF = 1, HASH_CUTOFF = 2 };
 bool AllocateHashTables();      // false when the transposition table cannot be had
 void ClearHashTables(int pawnsToo);
 // On HASH_CUTOFF *score ends the node; on HASH_NO_CUTOFF *entry is the matching slot.
-int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int engineMode,
+// While pondering, cut-offs begin one ply deeper.
+int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int pondering,
               int *score, const HashEntry **entry);
 void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
                uint16_t moveFlags, int from, int to);

@@ -113,7 +113,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
 
   const HashEntry *entry = nullptr;
   int hashScore = 0;
-  const int probe = ProbeHash(sig, depth, nPly, alpha, beta, nEngineMode, &hashScore, &entry);
+  const int probe = ProbeHash(sig, depth, nPly, alpha, beta, nEngineMode == ENGINE_PONDERING, &hashScore, &entry);
   if (probe == HASH_CUTOFF) return hashScore;
   const bool hasEntry = probe == HASH_NO_CUTOFF && entry != nullptr;
   // Copied now: searches below may overwrite the slot.

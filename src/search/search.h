@@ -4,11 +4,8 @@
 
 #include <cstdint>
 #include "board/board.h"
+#include "board/score.h"
 
-constexpr int SCORE_INFINITE = 32768;
-constexpr int SCORE_MATE = 32767;        // mated at ply p scores p - SCORE_MATE
-constexpr int SCORE_MATE_BOUND = 16383;  // |score| at or above this is a mate score
-constexpr int SCORE_NONE = 57005;        // no score yet
 constexpr int SEARCH_MAX_PLY = 128;
 
 // A principal variation: count and up to 128 moves in playing order.

@@ -1,28 +1,16 @@
-// The engine shell: configuration and log, command lines, the command
-// interpreter with the engine's modes, clock and limit commands, game-end
-// claims, the think cycle and the main loop.
+// The engine shell: command lines, the command interpreter with the engine's
+// modes, clock and limit commands, game-end claims, the think cycle and the
+// main loop. Configuration and log have their own leaf header, shell/config.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include "board/board.h"
+#include "shell/config.h"
 
 // ---- Identification ----
 extern const char *const szEngineName;    // "Tolvane 0.85n-64"
 extern const char *const szBuildDate;     // "(12/12/12)"
-
-// ---- Configuration (Tolvane.ini, read once at start-up) ----
-// logfile=1 writes a log; kibitz=1 sends the kibitz lines; resign= centipawns (below 500: never).
-extern int nLog, nKibitz, nResign;
-extern uint32_t nHashEntries;             // transposition-table entries (16 bytes each)
-extern int nEgtbCompression;              // compression scheme handed to the tablebase library
-extern char szEgtbFolder[260];            // tablebase folders, separated by ';'
-void ReadConfiguration(const char *path); // "Tolvane.ini" in normal use
-void OpenLog();                           // logs/Tolvane-<time>.log while nLog, configuration first
-void LogPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));  // only while nLog
-// A reply that also goes to the log: printed, flushed, then logged like LogPrint.
-void PrintAndLog(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void CloseLog();                          // closes the log if one is open
 
 // ---- Command lines ----
 extern char szLine[256];                  // last input line, newline included

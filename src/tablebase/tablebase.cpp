@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <gtb-probe.h>
 
-#include "search/search.h"
-#include "shell/shell.h"
+#include "board/score.h"
+#include "shell/config.h"
 
 int nEgtbAvailable = 0;
 

@@ -41,7 +41,7 @@ class HashTest : public ::testing::Test {
   // Probe while thinking at the given ply and depth; returns the outcome.
   int Probe(uint64_t sig, int depth, int ply, int alpha, int beta, int mode = ENGINE_THINKING) {
     score_ = -99999;
-    return ProbeHash(sig, depth, ply, alpha, beta, mode, &score_, &entry_);
+    return ProbeHash(sig, depth, ply, alpha, beta, mode == ENGINE_PONDERING, &score_, &entry_);
   }
 
   int score_ = 0;
@@ -190,7 +190,7 @@ TEST(HashTables, NoEntriesMeansNoTable) {
   int score = 0;
   const HashEntry *entry = nullptr;
   StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, 255, 0);   // ignored without a table
-  EXPECT_EQ(ProbeHash(SIG, 5, 2, 0, 100, ENGINE_THINKING, &score, &entry), HASH_NO_ENTRY);
+  EXPECT_EQ(ProbeHash(SIG, 5, 2, 0, 100, 0, &score, &entry), HASH_NO_ENTRY);
   EXPECT_EQ(entry, nullptr);
   FreeHashTables();
   EXPECT_EQ(EvalHashTable, nullptr);

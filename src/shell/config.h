@@ -1,0 +1,21 @@
+// Basic services every module may use: the configuration read from
+// Tolvane.ini and the log. A leaf header: it includes nothing of the engine,
+// so lower modules take these without reaching up into the shell.
+#pragma once
+
+#include <cstdint>
+
+// ---- Configuration (Tolvane.ini, read once at start-up) ----
+// logfile=1 writes a log; kibitz=1 sends the kibitz lines; resign= centipawns (below 500: never).
+extern int nLog, nKibitz, nResign;
+extern uint32_t nHashEntries;             // transposition-table entries (16 bytes each)
+extern int nEgtbCompression;              // compression scheme handed to the tablebase library
+extern char szEgtbFolder[260];            // tablebase folders, separated by ';'
+void ReadConfiguration(const char *path); // "Tolvane.ini" in normal use
+
+// ---- Log ----
+void OpenLog();                           // logs/Tolvane-<time>.log while nLog, configuration first
+void LogPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));  // only while nLog
+// A reply that also goes to the log: printed, flushed, then logged like LogPrint.
+void PrintAndLog(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void CloseLog();                          // closes the log if one is open
