@@ -91,7 +91,7 @@ void PlayEngineMove() {
   Move moves[MAX_MOVES];
   int n = GenerateMoves(GamePosition, moves, 0);
   if (n == 0) {
-    nComputerSide = 15;
+    nComputerSide = COMPUTER_SIDE_NONE;
     return;
   }
   if (!HistoryHasRoom()) return;
@@ -133,7 +133,7 @@ void EndThink() {
       break;
     case ENGINE_ANALYZING:
       Hold();  // as exit does
-      nComputerSide = 15;
+      nComputerSide = COMPUTER_SIDE_NONE;
       break;
     default:
       break;
@@ -201,7 +201,7 @@ void ResetEngineState() {
   nEngineMode = ENGINE_IDLE;
   nEngineCommand = COMMAND_NONE;
   nCommandPending = 0;
-  nComputerSide = 15;
+  nComputerSide = COMPUTER_SIDE_NONE;
   nXboardMode = 1;
   nPost = 1;
   nPonder = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/score.h"
 #include "search/hash.h"
 #include "tablebase/tablebase.h"
 
@@ -238,14 +239,15 @@ bool IsMaterialDraw(const Position &pos) {
     case 2:
       return true;
     case 3:
-      return twWhite + twBlack == 320;
+      return twWhite + twBlack == MATERIAL_MINOR;
     case 4:
-      return (twWhite == 320 && twBlack == 320) ||
+      return (twWhite == MATERIAL_MINOR && twBlack == MATERIAL_MINOR) ||
              PopCount(pos.bbPieces[PieceIndex(KNIGHT, 0)]) == 2 ||
              PopCount(pos.bbPieces[PieceIndex(KNIGHT, 1)]) == 2 ||
-             (twWhite == 500 && twBlack == 320) || (twBlack == 500 && twWhite == 320);
+             (twWhite == MATERIAL_ROOK && twBlack == MATERIAL_MINOR) || (twBlack == MATERIAL_ROOK && twWhite == MATERIAL_MINOR);
     case 5:
-      return (twWhite == 820 && twBlack == 500) || (twBlack == 820 && twWhite == 500);
+      return (twWhite == MATERIAL_ROOK_MINOR && twBlack == MATERIAL_ROOK) ||
+             (twBlack == MATERIAL_ROOK_MINOR && twWhite == MATERIAL_ROOK);
     default:
       return false;
   }
@@ -333,13 +335,13 @@ int Evaluate(Position &pos, int alpha, int beta) {
 
   // A side whose only material is one minor piece or two knights cannot win.
   bool drawn = false;
-  if (score > 0 && twWhite == 640 && PopCount(bb[PieceIndex(KNIGHT, 0)]) == 2)
+  if (score > 0 && twWhite == MATERIAL_TWO_KNIGHTS && PopCount(bb[PieceIndex(KNIGHT, 0)]) == 2)
     drawn = true;
-  else if (score < 0 && twBlack == 640 && PopCount(bb[PieceIndex(KNIGHT, 1)]) == 2)
+  else if (score < 0 && twBlack == MATERIAL_TWO_KNIGHTS && PopCount(bb[PieceIndex(KNIGHT, 1)]) == 2)
     drawn = true;
-  else if (score > 0 && twWhite == 320)
+  else if (score > 0 && twWhite == MATERIAL_MINOR)
     drawn = true;
-  else if (score < 0 && twBlack == 320)
+  else if (score < 0 && twBlack == MATERIAL_MINOR)
     drawn = true;
   if (drawn)
     score = 0;

@@ -8,7 +8,9 @@
 
 enum HashBound : uint8_t { HASH_UPPER = 0x10, HASH_LOWER = 0x20, HASH_EXACT = 0x40 };
 
-// One 16-byte slot; bound 0 means never written, from 255 means no move stored.
+constexpr int HASH_NO_MOVE = 255;   // HashEntry::from when the slot stores no move
+
+// One 16-byte slot; bound 0 means never written, from HASH_NO_MOVE means no move stored.
 struct HashEntry {
   uint64_t signature;
   int16_t score;

@@ -13,6 +13,10 @@ namespace {
 constexpr int LINE_SIZE = 512;
 // Room kept free for "(<20 digits> KNPS)", the line end and the terminator.
 constexpr int TAIL_RESERVE = 32;
+// A final score from here up also kibitzes "Mate in n", n counted from the
+// move before the mate.
+constexpr int KIBITZ_MATE_SCORE = SCORE_MATE - 1024;
+constexpr int KIBITZ_MATE_BASE = SCORE_MATE - 1;
 
 // Appends text when all of it fits below limit; returns whether it did.
 bool Append(char *line, int &len, int limit, const char *text) {
@@ -66,8 +70,8 @@ void PrintThinking(int score, int side, const char *marker, int final) {
   if (nPost) std::fputs(line, stdout);
   if (final && (nKibitz || nOpponentComputer)) {
     std::printf("tellics kibitz %s\n", line);
-    if (score >= 31743) {
-      const int n = (32766 - score) / 2;
+    if (score >= KIBITZ_MATE_SCORE) {
+      const int n = (KIBITZ_MATE_BASE - score) / 2;
       if (n > 0) std::printf("tellics kibitz Mate in %d", n);
     }
   }

@@ -117,7 +117,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   if (probe == HASH_CUTOFF) return hashScore;
   const bool hasEntry = probe == HASH_NO_CUTOFF && entry != nullptr;
   // Copied now: searches below may overwrite the slot.
-  const int hashFrom = hasEntry ? entry->from : 255;
+  const int hashFrom = hasEntry ? entry->from : HASH_NO_MOVE;
   const int hashTo = hasEntry ? entry->to : 0;
   const uint16_t hashFlags = hasEntry ? entry->moveFlags : 0;
 
@@ -184,7 +184,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     // leave a false entry in the table for later searches.
     if (StopRequested()) return 0;
     if (s >= beta) {
-      StoreHash(sig, depth, nPly, beta, HASH_LOWER, 0, 255, 0);
+      StoreHash(sig, depth, nPly, beta, HASH_LOWER, 0, HASH_NO_MOVE, 0);
       return beta;
     }
   }
@@ -195,7 +195,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     return ClampScore(score, alpha, beta);
   }
 
-  const int hashIndex = hashFrom != 255 ? IndexOfMove(list, count, hashFrom, hashTo, hashFlags) : -1;
+  const int hashIndex = hashFrom != HASH_NO_MOVE ? IndexOfMove(list, count, hashFrom, hashTo, hashFlags) : -1;
   if (hashIndex >= 0) list[hashIndex].nScore += HASH_MOVE_BONUS;
   if (hashIndex < 0 && !isPv && depth >= IID_MIN_DEPTH) {
     PvRecord iid;
@@ -215,7 +215,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   const int nodeInCheck = pos.nInCheck;
   const int mover = pos.nSideToMove;
   int bound = HASH_UPPER;
-  int bestFrom = 255, bestTo = 0;
+  int bestFrom = HASH_NO_MOVE, bestTo = 0;
   uint16_t bestFlags = 0;
 
   for (int i = 0; i < count; i++) {

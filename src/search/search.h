@@ -14,7 +14,7 @@ struct PvRecord {
   Move moves[SEARCH_MAX_PLY];
 };
 
-// Killer slot: a move record and its cut-off score; empty slots hold score -32768.
+// Killer slot: a move record and its cut-off score; empty slots hold score -SCORE_INFINITE.
 struct KillerSlot {
   Move move;
   int32_t score;

@@ -17,7 +17,7 @@
 
 int nEngineMode = ENGINE_IDLE;
 int nEngineCommand = COMMAND_NONE;
-int nComputerSide = 15;
+int nComputerSide = COMPUTER_SIDE_NONE;
 int nCommandPending = 0;
 int nPost = 1;
 int nPonder = 0;
@@ -142,7 +142,7 @@ void CommandSetboard() {
     return;
   }
   SetupSignature = GamePosition.sigPosition;
-  nComputerSide = 15;
+  nComputerSide = COMPUTER_SIDE_NONE;
   if (nEngineMode != ENGINE_ANALYZING) Prompt();
   LogPrint("< Finished setboard\n");
 }
@@ -169,7 +169,7 @@ void CommandEval() {
   if (PopCount(GamePosition.bbAll) <= 5)
     score = ProbeTablebase(GamePosition, 0);
   else
-    score = Evaluate(GamePosition, -32768, 32768);
+    score = Evaluate(GamePosition, -SCORE_INFINITE, SCORE_INFINITE);
   printf("score = %d\n", score);
   int whiteScore = GamePosition.nSideToMove ? -score : score;
   char fen[128];
@@ -231,7 +231,7 @@ void CommandUndo() {
   }
   UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
   TakeBackRecord();
-  nComputerSide = 15;
+  nComputerSide = COMPUTER_SIDE_NONE;
   if (nEngineMode != ENGINE_ANALYZING) Prompt();
   LogPrint("< Finished undo\n");
   nCommandPending = 0;
@@ -240,7 +240,7 @@ void CommandUndo() {
 void CommandResult() {
   if (nEngineMode == ENGINE_ANALYZING) return RefuseCommand();
   if (Searching()) nEngineCommand = COMMAND_ABORT;
-  nComputerSide = 15;
+  nComputerSide = COMPUTER_SIDE_NONE;
   Prompt();
   LogPrint("< Finished result\n");
   if (nKibitz) printf("tellics kibitz Good Game!\n");
@@ -260,7 +260,7 @@ void MoveInput() {
   LogPrint("In move handling with %s\n", szCommand);
   if (nEngineMode == ENGINE_THINKING) return RefuseCommand();
   if (nEngineMode == ENGINE_ANALYZING && !nCommandPending) {
-    nComputerSide = 15;
+    nComputerSide = COMPUTER_SIDE_NONE;
     nEngineCommand = COMMAND_MOVE_NOW;
     nCommandPending = 1;
     return;
@@ -386,7 +386,7 @@ void Interpret() {
     if (nEngineMode != ENGINE_ANALYZING) QuitEngine(0);
     nEngineMode = ENGINE_IDLE;
     nEngineCommand = COMMAND_ABORT;
-    nComputerSide = 15;
+    nComputerSide = COMPUTER_SIDE_NONE;
   } else if (Is("go")) {
     if (Busy()) return Refuse();
     nComputerSide = GamePosition.nSideToMove;
@@ -394,7 +394,7 @@ void Interpret() {
   } else if (Is("force")) {
     if (nEngineMode == ENGINE_ANALYZING) return Refuse();
     if (Searching()) nEngineCommand = COMMAND_ABORT;
-    nComputerSide = 15;
+    nComputerSide = COMPUTER_SIDE_NONE;
     Prompt();
     LogPrint("< Finished force\n");
   } else if (Is("white")) {

@@ -61,7 +61,7 @@ int EngineMain(void *) {
   nEngineCommand = COMMAND_NONE;
   nFixedTime = 0;
   nDepthLimited = 0;
-  nComputerSide = 15;
+  nComputerSide = COMPUTER_SIDE_NONE;
 
   Prompt();
   MainLoop();

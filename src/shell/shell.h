@@ -29,7 +29,8 @@ enum EngineCommand { COMMAND_NONE = 0, COMMAND_MOVE_NOW = 1, COMMAND_ABORT = 2, 
 extern int nEngineMode, nEngineCommand;   // EngineMode; EngineCommand for the search or main loop
 // The running search has been told to stop: move now, or abort without a move.
 inline bool StopRequested() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
-extern int nComputerSide;                 // 0 White, 1 Black, 15 neither
+constexpr int COMPUTER_SIDE_NONE = 15;   // nComputerSide when the engine plays neither side
+extern int nComputerSide;                 // 0 White, 1 Black, or COMPUTER_SIDE_NONE
 extern int nCommandPending;               // current line deferred until the search unwinds
 // post: thinking output; hard: ponder; computer: the opponent is a program.
 extern int nPost, nPonder, nOpponentComputer;

@@ -71,7 +71,7 @@ void WaitForCommand(const char *line) {
 // A move that could not be recorded is never played: the engine stops playing.
 void RefuseFullHistory() {
   PrintAndLog("Error (game too long): no further moves\n");
-  nComputerSide = 15;
+  nComputerSide = COMPUTER_SIDE_NONE;
 }
 
 // Plays the book's move while the game is young. Returns true when it did.
@@ -240,7 +240,7 @@ void ClaimNoLegalMove() {
   else
     printf("1/2-1/2 {Stalemate}\n");
   fflush(stdout);
-  nComputerSide = 15;
+  nComputerSide = COMPUTER_SIDE_NONE;
 }
 
 // The reply the search expects to the move just played, taken from the line
@@ -329,7 +329,7 @@ void Think() {
   // Ponder only on a move this think has just played, and only while the
   // history has room for the expected reply and the engine's answer to it.
   if (moved && nPonder && !nBookMove && nEngineMode != ENGINE_PONDERING &&
-      nEngineMode != ENGINE_ANALYZING && nComputerSide != 15 && nGameMove <= MAX_GAME_MOVES - 2)
+      nEngineMode != ENGINE_ANALYZING && nComputerSide != COMPUTER_SIDE_NONE && nGameMove <= MAX_GAME_MOVES - 2)
     PreparePonder();
 
   if (nEngineMode != ENGINE_ANALYZING && nEngineCommand != COMMAND_PONDER) {

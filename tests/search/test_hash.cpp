@@ -68,7 +68,7 @@ TEST_F(HashTest, MateScoresAreStoredRelativeToTheNode) {
     EXPECT_EQ(score_, row.read);
   }
   // Bounds keep their score as given, mate or not.
-  StoreHash(SIG, 4, 3, 32000, HASH_LOWER, 0, 255, 0);
+  StoreHash(SIG, 4, 3, 32000, HASH_LOWER, 0, HASH_NO_MOVE, 0);
   ASSERT_EQ(Probe(SIG, 4, 5, 0, 100), HASH_CUTOFF);
   EXPECT_EQ(entry_->score, 32000);
   EXPECT_EQ(score_, 100);
@@ -119,14 +119,14 @@ TEST_F(HashTest, EverySlotIsOverwrittenAndOtherPositionsMiss) {
   EXPECT_EQ(Probe(SIG, 1, 2, 0, 100), HASH_NO_ENTRY);   // occupied by another position
   EXPECT_EQ(entry_, nullptr);
 
-  StoreHash(SIG, 1, 0, 33, HASH_UPPER, 0, 255, 0);      // shallower, still replaces
+  StoreHash(SIG, 1, 0, 33, HASH_UPPER, 0, HASH_NO_MOVE, 0);      // shallower, still replaces
   EXPECT_EQ(Probe(SAME_SLOT, 1, 2, 0, 100), HASH_NO_ENTRY);
   EXPECT_EQ(Probe(SIG, 1, 2, 40, 100), HASH_CUTOFF);
   EXPECT_EQ(score_, 40);
-  EXPECT_EQ(entry_->from, 255);
+  EXPECT_EQ(entry_->from, HASH_NO_MOVE);
 
   // A depth below zero is kept as 0, never wrapped into a deep entry.
-  StoreHash(SIG, -1, 0, 50, HASH_EXACT, 0, 255, 0);
+  StoreHash(SIG, -1, 0, 50, HASH_EXACT, 0, HASH_NO_MOVE, 0);
   EXPECT_EQ(Probe(SIG, 1, 2, 0, 100), HASH_NO_CUTOFF);
 
   ClearHashTables(0);
@@ -138,14 +138,14 @@ TEST_F(HashTest, CountersMoveOnlyWhileLogging) {
     return std::vector<int>{nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes};
   };
   const std::vector<int> before = snapshot();
-  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, 255, 0);
+  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);
   Probe(SIG, 5, 2, 0, 100);
   Probe(SAME_SLOT, 5, 2, 0, 100);
   Probe(SIG + 1, 5, 2, 0, 100);
   EXPECT_EQ(snapshot(), before);
 
   nLog = 1;
-  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, 255, 0);   // save
+  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);   // save
   Probe(SIG, 5, 2, 0, 100);                          // probe, hit, return
   Probe(SIG, 5, 0, 0, 100);                          // probe, hit
   Probe(SAME_SLOT, 5, 2, 0, 100);                    // probe: written slot, no zero
@@ -169,7 +169,7 @@ TEST_F(HashTest, CountersMoveOnlyWhileLogging) {
 TEST_F(HashTest, ClearingSparesThePawnCacheUnlessAsked) {
   ASSERT_NE(EvalHashTable, nullptr);
   ASSERT_NE(PawnHashTable, nullptr);
-  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, 255, 0);
+  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);
   EvalHashTable[5].sig = SIG;
   PawnHashTable[5].key = SIG;
 
@@ -189,7 +189,7 @@ TEST(HashTables, NoEntriesMeansNoTable) {
   EXPECT_EQ(HashTable, nullptr);
   int score = 0;
   const HashEntry *entry = nullptr;
-  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, 255, 0);   // ignored without a table
+  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);   // ignored without a table
   EXPECT_EQ(ProbeHash(SIG, 5, 2, 0, 100, 0, &score, &entry), HASH_NO_ENTRY);
   EXPECT_EQ(entry, nullptr);
   FreeHashTables();
