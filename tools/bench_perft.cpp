@@ -11,7 +11,7 @@ int main() {
     const char *name, *fen;
     int depth;
   };
-  static const Case kCases[] = {
+  static const Case PERFT_CASES[] = {
       {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6},
       {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5},
       {"position 3", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 6},
@@ -22,7 +22,7 @@ int main() {
   InitAttackTables();
   uint64_t totalLeaves = 0;
   double totalMs = 0;
-  for (const Case &c : kCases) {
+  for (const Case &c : PERFT_CASES) {
     Position pos;
     if (ReadFen(c.fen, pos, nullptr) != 0) {
       printf("%-11s cannot read %s\n", c.name, c.fen);

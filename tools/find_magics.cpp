@@ -23,8 +23,8 @@ uint64_t NextRandom() {
 // Few set bits make good candidates.
 uint64_t SparseRandom() { return NextRandom() & NextRandom() & NextRandom(); }
 
-const int kRookDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-const int kBishopDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+const int ROOK_DIRS[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+const int BISHOP_DIRS[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
 // Walks the four lines from sq; stops after the first occupied square.
 // With edgeMask set, returns the relevant-occupancy mask instead (edges dropped).
@@ -96,7 +96,7 @@ void PrintTables(const char *name, const int dirs[4][2]) {
 }  // namespace
 
 int main() {
-  PrintTables("Rook", kRookDirs);
-  PrintTables("Bishop", kBishopDirs);
+  PrintTables("Rook", ROOK_DIRS);
+  PrintTables("Bishop", BISHOP_DIRS);
   return 0;
 }

@@ -25,13 +25,13 @@ namespace {
 
 // Each square's slice holds 1 << (64 - shift) entries: 102,400 rook and 5,248
 // bishop sets for shifts of 64 minus the mask size.
-constexpr int kRookTableSize = 102400;
-constexpr int kBishopTableSize = 5248;
-Bitboard RookAttackTable[kRookTableSize];
-Bitboard BishopAttackTable[kBishopTableSize];
+constexpr int MAGIC_ROOK_TABLE_SIZE = 102400;
+constexpr int MAGIC_BISHOP_TABLE_SIZE = 5248;
+Bitboard RookAttackTable[MAGIC_ROOK_TABLE_SIZE];
+Bitboard BishopAttackTable[MAGIC_BISHOP_TABLE_SIZE];
 
-const int kRookSteps[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};    // {file step, row step}
-const int kBishopSteps[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+const int ROOK_STEPS[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};    // {file step, row step}
+const int BISHOP_STEPS[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
 bool OnBoard(int file, int row) { return file >= 0 && file < 8 && row >= 0 && row < 8; }
 
@@ -80,8 +80,8 @@ void FillSlider(Magic *magics, Bitboard *table, const uint64_t *multipliers, con
 }
 
 void InitSliderTables() {
-  FillSlider(BishopMagics, BishopAttackTable, nBishopMagic, nBishopShift, kBishopSteps);
-  FillSlider(RookMagics, RookAttackTable, nRookMagic, nRookShift, kRookSteps);
+  FillSlider(BishopMagics, BishopAttackTable, nBishopMagic, nBishopShift, BISHOP_STEPS);
+  FillSlider(RookMagics, RookAttackTable, nRookMagic, nRookShift, ROOK_STEPS);
 }
 
 void AddIf(Bitboard &set, int file, int row) {
@@ -90,8 +90,8 @@ void AddIf(Bitboard &set, int file, int row) {
 
 }  // namespace
 
-Bitboard RookRayAttacks(int sq, Bitboard occ) { return WalkLines(sq, occ, kRookSteps); }
-Bitboard BishopRayAttacks(int sq, Bitboard occ) { return WalkLines(sq, occ, kBishopSteps); }
+Bitboard RookRayAttacks(int sq, Bitboard occ) { return WalkLines(sq, occ, ROOK_STEPS); }
+Bitboard BishopRayAttacks(int sq, Bitboard occ) { return WalkLines(sq, occ, BISHOP_STEPS); }
 
 void InitAttackTables() {
   for (int sq = 0; sq < 64; ++sq) bbSquare[sq] = 1ULL << sq;
@@ -99,11 +99,11 @@ void InitAttackTables() {
   nHasPopcnt = __builtin_cpu_supports("popcnt") ? 1 : 0;
   InitSliderTables();
 
-  static const int kKnightJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-1, 2}, {1, 2}, {-2, 1}, {2, 1}};
+  static const int KNIGHT_JUMPS[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-1, 2}, {1, 2}, {-2, 1}, {2, 1}};
   for (int sq = 0; sq < 64; ++sq) {
     int f = FileOf(sq), r = RowOf(sq);
     bbKnightAttacks[sq] = bbKingAttacks[sq] = 0;
-    for (auto &jump : kKnightJumps) AddIf(bbKnightAttacks[sq], f + jump[0], r + jump[1]);
+    for (auto &jump : KNIGHT_JUMPS) AddIf(bbKnightAttacks[sq], f + jump[0], r + jump[1]);
     for (int df = -1; df <= 1; ++df)
       for (int dr = -1; dr <= 1; ++dr)
         if (df || dr) AddIf(bbKingAttacks[sq], f + df, r + dr);

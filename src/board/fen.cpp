@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int kMaxFenText = 255;
-constexpr int kMaxFields = 6;
-const char kPieceLetters[] = "KQRBNP";
+constexpr int FEN_MAX_TEXT = 255;
+constexpr int FEN_MAX_FIELDS = 6;
+const char FEN_PIECE_LETTERS[] = "KQRBNP";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -40,9 +40,9 @@ int ReadPlacement(const char *field, Position &pos) {
     } else {
       if (row > 7 || file > 7) return -1;
       char upper = (*c >= 'a' && *c <= 'z') ? (char)(*c - 'a' + 'A') : *c;
-      const char *found = upper ? std::strchr(kPieceLetters, upper) : nullptr;
+      const char *found = upper ? std::strchr(FEN_PIECE_LETTERS, upper) : nullptr;
       if (!found) return -1;
-      int type = (int)(found - kPieceLetters);
+      int type = (int)(found - FEN_PIECE_LETTERS);
       int colour = (*c == upper) ? 0 : 1;
       PutPiece(pos, MakeCode(type, colour), file + row * 8);
       if (type != KING) (colour == 0 ? twWhite : twBlack) += nPieceValue[type];
@@ -155,13 +155,13 @@ int ReadFen(const char *text, Position &pos, int *moveNumber) {
   if (!text) return -1;
 
   // Work on a bounded copy: longer text is cut, never overflows.
-  char work[kMaxFenText + 1];
-  std::strncpy(work, text, kMaxFenText);
-  work[kMaxFenText] = 0;
+  char work[FEN_MAX_TEXT + 1];
+  std::strncpy(work, text, FEN_MAX_TEXT);
+  work[FEN_MAX_TEXT] = 0;
 
-  char *fields[kMaxFields];
+  char *fields[FEN_MAX_FIELDS];
   int nFields = 0;
-  for (char *c = work; *c && nFields < kMaxFields;) {
+  for (char *c = work; *c && nFields < FEN_MAX_FIELDS;) {
     while (IsBlank(*c)) *c++ = 0;
     if (!*c) break;
     fields[nFields++] = c;
@@ -195,7 +195,7 @@ char *WriteFen(const Position &pos, char *buf) {
       }
       if (empty) *out++ = (char)('0' + empty);
       empty = 0;
-      char letter = kPieceLetters[TypeOf(code) % 6];
+      char letter = FEN_PIECE_LETTERS[TypeOf(code) % 6];
       *out++ = ColourIndex(code) == 0 ? letter : (char)(letter - 'A' + 'a');
     }
     if (empty) *out++ = (char)('0' + empty);

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kCaptureBase = 0x200000;
-constexpr Bitboard kPromotionRanks = 0xff000000000000ffULL;
+constexpr int CAPTURE_SCORE_BASE = 0x200000;
+constexpr Bitboard PROMOTION_RANKS = 0xff000000000000ffULL;
 
 // Per-call facts shared by the piece, castling and pawn parts.
 struct GenState {
@@ -37,7 +37,7 @@ inline void Append(GenState &g, int from, int to, int flags, int score) {
 }
 
 inline int CaptureScore(int victimType, int attackerType) {
-  return nPieceValue[victimType] * 16 - nPieceValue[attackerType] + kCaptureBase;
+  return nPieceValue[victimType] * 16 - nPieceValue[attackerType] + CAPTURE_SCORE_BASE;
 }
 
 // Is sq attacked by side `by` with the given occupancy (pieces of `by` as in pos)?
@@ -160,7 +160,7 @@ void GeneratePawnMoves(GenState &g, int capturesOnly) {
   for (Bitboard pawns = g.pos.bbPieces[PieceIndex(PAWN, g.us)]; pawns;) {
     int from = PopLowest(pawns);
     Bitboard moves = bbPawnMoves[g.us][from] & ~g.own;
-    Bitboard candidates = capturesOnly ? (moves & ~bbFile[FileOf(from)]) | (moves & kPromotionRanks) : moves;
+    Bitboard candidates = capturesOnly ? (moves & ~bbFile[FileOf(from)]) | (moves & PROMOTION_RANKS) : moves;
     Bitboard legalTo = g.evasion;
     if (g.pinned & bbSquare[from]) legalTo &= bbLine[g.kingSq][from];
     while (candidates) {
@@ -181,7 +181,7 @@ void GeneratePawnMoves(GenState &g, int capturesOnly) {
       }
       if (!(legalTo & bbSquare[to])) continue;
       bool uncovers = UncoversCheck(g, from, to);
-      if (kPromotionRanks & bbSquare[to]) {
+      if (PROMOTION_RANKS & bbSquare[to]) {
         Bitboard after = (g.occ & ~bbSquare[from]) | bbSquare[to];
         for (int type = QUEEN; type <= KNIGHT; ++type) {
           int promoFlags = flags | MF_PROMOTION | type;

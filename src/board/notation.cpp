@@ -10,14 +10,14 @@ void SquareText(char *buf, int sq) {
 }
 
 char *MoveText(char *buf, const Move &move, int withPrefix) {
-  static const char kPromotionLetters[] = "KQRBNP";
+  static const char PROMOTION_LETTERS[] = "KQRBNP";
   char *out = buf;
   if (withPrefix)
     for (const char *s = "move "; *s; ++s) *out++ = *s;
   SquareText(out, move.nFrom);
   SquareText(out + 2, move.nTo);
   out += 4;
-  if (move.nFlags & MF_PROMOTION) *out++ = kPromotionLetters[(move.nFlags & MF_PROMO) % 6];
+  if (move.nFlags & MF_PROMOTION) *out++ = PROMOTION_LETTERS[(move.nFlags & MF_PROMO) % 6];
   *out = 0;
   return buf;
 }

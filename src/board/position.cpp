@@ -26,13 +26,13 @@ uint64_t ComputeSignature(const Position &pos) {
 }
 
 void SetStartPosition(Position &pos) {
-  static const int kBackRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+  static const int START_BACK_RANK[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
   std::memset(&pos, 0, sizeof pos);
   for (int f = 0; f < 8; ++f) {
-    PutPiece(pos, MakeCode(kBackRank[f], 1), f);
+    PutPiece(pos, MakeCode(START_BACK_RANK[f], 1), f);
     PutPiece(pos, MakeCode(PAWN, 1), 8 + f);
     PutPiece(pos, MakeCode(PAWN, 0), 48 + f);
-    PutPiece(pos, MakeCode(kBackRank[f], 0), 56 + f);
+    PutPiece(pos, MakeCode(START_BACK_RANK[f], 0), 56 + f);
   }
   pos.nSideToMove = 0;
   pos.nCastle = CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ;

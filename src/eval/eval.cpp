@@ -3,6 +3,7 @@
 // king safety, summed from White's point of view and cached by signature.
 #include "eval/eval.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,10 +113,6 @@ const int KnightOutpost[64] = {
 
 // Opponent's non-pawn material up to this still counts as an endgame for the king.
 constexpr int ENDGAME_MATERIAL = 1320;
-
-inline int Clamp(int score, int alpha, int beta) {
-  return score < alpha ? alpha : (score > beta ? beta : score);
-}
 
 inline void Trace(const char *what, int score) {
   if (nEvalVerbose) printf("Eval = %d %s\n", score, what);
@@ -276,7 +273,7 @@ int Evaluate(Position &pos, int alpha, int beta) {
     const EvalHashEntry &slot = EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)];
     if (slot.sig == sig) {
       CountHashStat(nEvalHashHits);
-      return Clamp(slot.score, alpha, beta);
+      return std::clamp<int>(slot.score, alpha, beta);
     }
   }
 
@@ -298,7 +295,7 @@ int Evaluate(Position &pos, int alpha, int beta) {
 
   if (!nEgtbAvailable && IsMaterialDraw(pos)) {
     StoreEval(sig, 0);
-    return Clamp(0, alpha, beta);
+    return std::clamp(0, alpha, beta);
   }
 
   const int whitePawns = PopCount(bb[PieceIndex(PAWN, 0)]);
@@ -320,7 +317,7 @@ int Evaluate(Position &pos, int alpha, int beta) {
         score += PstLoneKing[whiteKing];
     }
     if (pos.nSideToMove) score = -score;
-    return Clamp(score, alpha, beta);
+    return std::clamp(score, alpha, beta);
   }
 
   if (PopCount(bb[PieceIndex(BISHOP, 0)]) == 2) score += 30;
@@ -349,5 +346,5 @@ int Evaluate(Position &pos, int alpha, int beta) {
     score = -score;
 
   StoreEval(sig, score);
-  return Clamp(score, alpha, beta);
+  return std::clamp(score, alpha, beta);
 }

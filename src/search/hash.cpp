@@ -2,11 +2,12 @@
 // hash statistics written to the log at shutdown.
 #include "search/hash.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "eval/eval.h"
 #include "board/score.h"
+#include "eval/eval.h"
 #include "shell/config.h"
 
 HashEntry *HashTable = nullptr;
@@ -35,7 +36,6 @@ void ReleaseTables() {
   HashBytes = 0;
 }
 
-inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
@@ -125,10 +125,10 @@ void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
   HashEntry &slot = HashTable[sig & HashMask];
   slot.signature = sig;
   // The narrow fields saturate rather than wrap: a wrapped depth would claim a deep search.
-  slot.score = (int16_t)ClampInt(score, INT16_MIN, INT16_MAX);
+  slot.score = (int16_t)std::clamp<int>(score, INT16_MIN, INT16_MAX);
   slot.moveFlags = moveFlags;
   slot.bound = (uint8_t)bound;
-  slot.depth = (uint8_t)ClampInt(depth, 0, 255);
+  slot.depth = (uint8_t)std::clamp(depth, 0, 255);
   slot.from = (uint8_t)from;
   slot.to = (uint8_t)to;
 }

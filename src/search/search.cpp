@@ -2,6 +2,7 @@
 // search of later moves, transposition table, draws, tablebase probes,
 // razoring and futility at low depth, null move, internal iterative
 // deepening, late-move reductions and check / single-reply extensions.
+#include <algorithm>
 #include <cstring>
 
 #include "eval/eval.h"
@@ -23,12 +24,6 @@ constexpr int HASH_MOVE_BONUS = 0x500000;
 constexpr int IID_MOVE_BONUS = 0x800000;
 constexpr int QUIET_BAND = 0x100000;   // below: no hash, killer or IID bonus
 constexpr uint16_t NO_REDUCE_FLAGS = MF_CASTLE_Q | MF_CASTLE_K | MF_PROMOTION | MF_CHECK | MF_CAPTURE;
-
-// Fail-hard clamp of an exact score: above alpha it is capped at beta, else alpha.
-inline int ClampScore(int score, int alpha, int beta) {
-  if (score > alpha) return score < beta ? score : beta;
-  return alpha;
-}
 
 // A draw is worth 0, moved into the window.
 inline int DrawScore(int alpha, int beta) {
@@ -128,7 +123,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     if (v != 1 && v != -1) {
       if (v > 0) v -= nPly;
       else if (v < 0) v += nPly;
-      return ClampScore(v, alpha, beta);
+      return std::clamp(v, alpha, beta);
     }
   }
 
@@ -192,7 +187,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   const int count = GenerateMoves(pos, list, 0);
   if (count == 0) {
     const int score = pos.nInCheck ? nPly - SCORE_MATE : 0;
-    return ClampScore(score, alpha, beta);
+    return std::clamp(score, alpha, beta);
   }
 
   const int hashIndex = hashFrom != HASH_NO_MOVE ? IndexOfMove(list, count, hashFrom, hashTo, hashFlags) : -1;

@@ -1,5 +1,6 @@
 // Clock and search-limit commands: st, sd, level and time. They only set the
 // limit variables; the time control of the search and the think cycle read them.
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -51,8 +52,6 @@ bool ReadInt(const char **p, int *value) {
 // The arguments of szLine: what follows the command word.
 const char *Arguments() { return SkipWord(SkipBlanks(szLine)); }
 
-long long Clamp(long long v, long long lo, long long hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 }  // namespace
 
 uint32_t PollMaskForBudget(int thinkTimeMs) {
@@ -69,7 +68,7 @@ uint32_t PollMaskForBudget(int thinkTimeMs) {
 int ComputeThinkBudget(int clockCentiseconds) {
   long long clock = 0;
   if (clockCentiseconds > 0) {
-    clock = Clamp((long long)clockCentiseconds * 10, 0, MAX_CLOCK_MS);
+    clock = std::clamp<long long>((long long)clockCentiseconds * 10, 0, MAX_CLOCK_MS);
   } else {
     LogPrint("Clock is negative = %d!\n", clockCentiseconds);
   }
@@ -91,14 +90,14 @@ int ComputeThinkBudget(int clockCentiseconds) {
   } else {
     budget = left / divisor;
   }
-  return (int)Clamp(budget, 0, INT_MAX);
+  return (int)std::clamp<long long>(budget, 0, INT_MAX);
 }
 
 void CommandSt() {
   int seconds;
   const char *p = Arguments();
   // A negative time would read as "never stop" to an unsigned comparison.
-  if (ReadInt(&p, &seconds)) nThinkTime = (int)Clamp(seconds, 0, MAX_FIXED_SECONDS);
+  if (ReadInt(&p, &seconds)) nThinkTime = (int)std::clamp<long long>(seconds, 0, MAX_FIXED_SECONDS);
   nFixedTime = 1;
   nDepthLimited = 0;
   nPollMask = 0x2fff;
@@ -127,7 +126,7 @@ void CommandLevel() {
     p = SkipWord(SkipBlanks(p));
     // Without an increment field the game has no increment.
     if (!ReadInt(&p, &increment)) increment = 0;
-    nFischerInc = (int)(Clamp(increment, 0, MAX_INCREMENT_SECONDS) * 900);
+    nFischerInc = (int)(std::clamp<long long>(increment, 0, MAX_INCREMENT_SECONDS) * 900);
   } else {
     nFischerInc = 0;
   }

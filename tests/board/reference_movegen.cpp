@@ -45,11 +45,11 @@ int ReferenceGenerate(Position &pos, Move *list, int capturesOnly) {
     }
   if (pos.nCastle && !pos.nInCheck && !capturesOnly) {
     int base = s == 0 ? 56 : 0;  // a-file square of the home rank
-    int kBit = s == 0 ? CASTLE_WK : CASTLE_BK, qBit = s == 0 ? CASTLE_WQ : CASTLE_BQ;
-    if ((pos.nCastle & kBit) && Empty(pos, base + 5) && Empty(pos, base + 6) &&
+    int kingSideBit = s == 0 ? CASTLE_WK : CASTLE_BK, queenSideBit = s == 0 ? CASTLE_WQ : CASTLE_BQ;
+    if ((pos.nCastle & kingSideBit) && Empty(pos, base + 5) && Empty(pos, base + 6) &&
         !IsSquareAttacked(pos, base + 5, o) && !IsSquareAttacked(pos, base + 6, o))
       n = Add(list, n, base + 4, base + 6, MF_CASTLE_K, 0);
-    if ((pos.nCastle & qBit) && Empty(pos, base + 1) && Empty(pos, base + 2) && Empty(pos, base + 3) &&
+    if ((pos.nCastle & queenSideBit) && Empty(pos, base + 1) && Empty(pos, base + 2) && Empty(pos, base + 3) &&
         !IsSquareAttacked(pos, base + 2, o) && !IsSquareAttacked(pos, base + 3, o))
       n = Add(list, n, base + 4, base + 2, MF_CASTLE_Q, 0);
   }

@@ -116,20 +116,20 @@ TEST_F(FenTest, RefusedTexts) {
 // Random damage to good texts: the reader either refuses or yields a sound
 // record that writes back to a text reading the same.
 TEST_F(FenTest, DamagedTextsNeverBreakTheReader) {
-  static const char *kGood[] = {
+  static const char *GOOD_FENS[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "rnbqkbnr/pppppppp/32/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
       "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",
   };
-  static const char kAlphabet[] = "KQRBNPkqrbnp0123456789/ -wbabcdefgh36x";
+  static const char FEN_ALPHABET[] = "KQRBNPkqrbnp0123456789/ -wbabcdefgh36x";
   std::mt19937 rng(4242);
   const int rounds = QuickTests() ? 3000 : 30000;
   int accepted = 0;
   for (int i = 0; i < rounds; ++i) {
-    std::string fen = kGood[i % 3];
+    std::string fen = GOOD_FENS[i % 3];
     for (int edits = 1 + rng() % 3; edits > 0; --edits) {
       size_t at = rng() % (fen.size() + 1);
-      char c = kAlphabet[rng() % (sizeof kAlphabet - 1)];
+      char c = FEN_ALPHABET[rng() % (sizeof FEN_ALPHABET - 1)];
       switch (rng() % 3) {
         case 0: fen.insert(fen.begin() + at, c); break;
         case 1: if (at < fen.size()) fen[at] = c; break;

@@ -29,7 +29,7 @@ Move FindMove(Position &pos, const char *text) {
 }
 
 TEST_F(MakeMoveTest, EveryMoveOfRandomGamesRoundTrips) {
-  static const char *kStarts[] = {
+  static const char *START_FENS[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
@@ -39,7 +39,7 @@ TEST_F(MakeMoveTest, EveryMoveOfRandomGamesRoundTrips) {
   const int games = QuickTests() ? 8 : 60;
   for (int game = 0; game < games; ++game) {
     Position pos;
-    if (!LoadFen(kStarts[game % 4], pos)) continue;
+    if (!LoadFen(START_FENS[game % 4], pos)) continue;
     for (int ply = 0; ply < 200; ++ply) {
       Move list[MAX_MOVES];
       int n = GenerateMoves(pos, list, 0);

@@ -89,7 +89,7 @@ TEST_F(MoveGenTest, SpecialMovesFlagsAndScores) {
 // Random play from varied starts; at every node the fast generator must equal
 // the reference, and the in-check flag kept by make must be the truth.
 TEST_F(MoveGenTest, MatchesReferenceOverRandomGames) {
-  static const char *kStarts[] = {
+  static const char *START_FENS[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
@@ -103,7 +103,7 @@ TEST_F(MoveGenTest, MatchesReferenceOverRandomGames) {
   long nodes = 0;
   for (int game = 0; game < games; ++game) {
     Position pos;
-    if (!LoadFen(kStarts[game % 7], pos)) continue;
+    if (!LoadFen(START_FENS[game % 7], pos)) continue;
     for (int ply = 0; ply < 160; ++ply) {
       ASSERT_EQ(pos.nInCheck, InCheck(pos, pos.nSideToMove)) << "game " << game << " ply " << ply;
       char fen[128];

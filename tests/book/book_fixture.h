@@ -15,9 +15,9 @@
 #include "book/book_builder.h"
 #include "support/engine_process.h"
 
-constexpr int kEnd = 0x80;    // from-byte: last move of a line
-constexpr int kLast = 0x40;   // from-byte: last alternative at its ply
-constexpr int kPlay = 0x40;   // to-byte: playable
+constexpr int BOOK_FROM_END = 0x80;    // from-byte: last move of a line
+constexpr int BOOK_FROM_LAST = 0x40;   // from-byte: last alternative at its ply
+constexpr int BOOK_TO_PLAY = 0x40;   // to-byte: playable
 
 // One record written as a move ("e2e4") with its flag bits.
 struct Rec {
@@ -41,7 +41,7 @@ inline std::vector<uint8_t> Records(const std::vector<Rec> &recs) {
 inline std::vector<uint8_t> SingleLine(const std::vector<std::string> &moves) {
   std::vector<Rec> recs;
   for (size_t i = 0; i < moves.size(); i++)
-    recs.push_back({moves[i].c_str(), kLast | (i + 1 == moves.size() ? kEnd : 0), kPlay});
+    recs.push_back({moves[i].c_str(), BOOK_FROM_LAST | (i + 1 == moves.size() ? BOOK_FROM_END : 0), BOOK_TO_PLAY});
   return Records(recs);
 }
 
@@ -55,7 +55,7 @@ inline void WriteBytes(const std::string &path, const std::vector<uint8_t> &byte
                                               (std::streamsize)bytes.size());
 }
 
-inline const char *kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+inline const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 class BookFolder : public ::testing::Test {
  protected:

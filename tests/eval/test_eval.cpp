@@ -110,7 +110,7 @@ struct Derived {
 
 // Each row isolates one term on top of terms that are easy to follow; the
 // sum is spelled out term by term.
-const Derived kDerived[] = {
+const Derived DERIVED_CASES[] = {
     // Rook e1: 500 material + 5 square + 2 x 13 mobility + 30 open file.
     // Pawnless -40 and +40 cancel; kings on endgame corner squares score 0.
     {"rook on an open file", "7k/8/8/8/8/8/8/K3R3 w - - 0 1", 1, 500 + 5 + 26 + 30},
@@ -180,7 +180,7 @@ const Derived kDerived[] = {
 };
 
 TEST_F(EvalTest, DerivedScores) {
-  for (const Derived &row : kDerived) {
+  for (const Derived &row : DERIVED_CASES) {
     nEgtbAvailable = row.tablebases;
     EXPECT_EQ(Score(row.fen), row.expected) << row.what << ": " << row.fen;
   }

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr int kBenchDepth = 7;
-constexpr unsigned long long kBenchNodes = 383685;
+constexpr int BENCH_DEPTH = 7;
+constexpr unsigned long long BENCH_NODES = 383685;
 
 TEST(Bench, NodeCountIsTheSearchFingerprint) {
-  std::string command = std::string(TOLVANE_BINARY) + " bench " + std::to_string(kBenchDepth);
+  std::string command = std::string(TOLVANE_BINARY) + " bench " + std::to_string(BENCH_DEPTH);
   FILE *pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[256];
@@ -24,7 +24,7 @@ TEST(Bench, NodeCountIsTheSearchFingerprint) {
   }
   EXPECT_EQ(pclose(pipe), 0);
   ASSERT_TRUE(found) << "no \"Total nodes:\" line from " << command;
-  EXPECT_EQ(total, kBenchNodes);
+  EXPECT_EQ(total, BENCH_NODES);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 
 namespace {
 
-const char *const kSetupFens[] = {
+const char *const SETUP_FENS[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
     "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
@@ -43,7 +43,7 @@ const char *const kSetupFens[] = {
 };
 
 // Words that can never be the text of a legal move.
-const char *const kIllegalTexts[] = {"a1a1", "e4e4", "draw", "z9z9", "e2", "h8h8q", "xyzzy"};
+const char *const ILLEGAL_TEXTS[] = {"a1a1", "e4e4", "draw", "z9z9", "e2", "h8h8q", "xyzzy"};
 
 // One game the referee holds possible.
 struct Game {
@@ -322,13 +322,13 @@ class Referee {
         std::string text = MoveText(buf, moves[rng_() % n], 0);
         return {Kind::Move, text, text};
       }
-      return {Kind::Illegal, pick(kIllegalTexts), ""};
+      return {Kind::Illegal, pick(ILLEGAL_TEXTS), ""};
     }
-    if (roll < 35) return {Kind::Illegal, pick(kIllegalTexts), ""};
+    if (roll < 35) return {Kind::Illegal, pick(ILLEGAL_TEXTS), ""};
     if (roll < 42) return {Kind::Undo, "undo", ""};
     if (roll < 46) return {Kind::New, "new", ""};
     if (roll < 51) {
-      std::string fen = pick(kSetupFens);
+      std::string fen = pick(SETUP_FENS);
       return {Kind::Setboard, "setboard " + fen, fen};
     }
     if (roll < 55) return {Kind::Force, "force", ""};

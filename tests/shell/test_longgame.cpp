@@ -12,7 +12,7 @@
 
 namespace {
 
-const char *const kShuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+const char *const KNIGHT_SHUFFLE[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
 
 class LongGame : public ::testing::Test {
  protected:
@@ -53,7 +53,7 @@ class LongGame : public ::testing::Test {
   // Plays the shuffle up to a full history, probing along the way.
   void FillHistory() {
     for (int i = 0; i < MAX_GAME_MOVES; i++) {
-      std::string move = kShuffle[i % 4];
+      std::string move = KNIGHT_SHUFFLE[i % 4];
       engine_.Send(move);
       Play(move);
       if (i % 256 == 255) ExpectInStep("after " + std::to_string(i + 1) + " half-moves");
@@ -69,7 +69,7 @@ class LongGame : public ::testing::Test {
 
 TEST_F(LongGame, MoveBeyondTheHistoryIsRefusedAndTheEngineGoesOn) {
   FillHistory();
-  engine_.Send(kShuffle[0]);
+  engine_.Send(KNIGHT_SHUFFLE[0]);
   EXPECT_NE(engine_.WaitFor("Illegal move (game too long): g1f3", 20000), "");
   ExpectInStep("after the refused move");
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char *kAfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3";
+const char *AFTER_E4_FEN = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3";
 
 // 1.e4 e5 and 1.e4 c5 in three records.
 std::vector<uint8_t> ThreeRecords() { return {0x4C, 0x5C, 0xB4, 0x64, 0xF2, 0x62}; }
@@ -18,13 +18,13 @@ TEST_F(BookProbe, ThreeRecordTreeGivesBothLinesWithParity) {
   ASSERT_EQ(nBookAvailable, 1);
   for (int i = 0; i < 5; i++) {
     std::string answer;
-    EXPECT_EQ(Probe(kStartFen, &answer), Moves({"e2e4"}));  // listed once although two lines pass
+    EXPECT_EQ(Probe(START_FEN, &answer), Moves({"e2e4"}));  // listed once although two lines pass
     EXPECT_EQ(answer, "e2e4");
     EXPECT_STREQ(szBookFrom, "E2");
     EXPECT_STREQ(szBookTo, "E4");
   }
   std::string answer;
-  EXPECT_EQ(Probe(kAfterE4, &answer), Moves({"e7e5", "c7c5"}));
+  EXPECT_EQ(Probe(AFTER_E4_FEN, &answer), Moves({"e7e5", "c7c5"}));
   EXPECT_TRUE(answer == "e7e5" || answer == "c7c5") << answer;
   // The same placement with White to move is reached at no white ply.
   EXPECT_EQ(Probe("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", &answer), Moves{});
@@ -52,13 +52,13 @@ TEST(BookChoice, WeightsByPlace) {
 
 TEST_F(BookProbe, OnlyTheFirstMatchOfALineCountsAndOnlyIfPlayable) {
   // The start position recurs after the knights return; its first move is not playable.
-  Load(Records({{"g1f3", kLast, 0}, {"g8f6", kLast, kPlay}, {"f3g1", kLast, kPlay},
-                {"f6g8", kLast, kPlay}, {"e2e4", kLast | kEnd, kPlay}}));
-  EXPECT_EQ(Probe(kStartFen), Moves{});
+  Load(Records({{"g1f3", BOOK_FROM_LAST, 0}, {"g8f6", BOOK_FROM_LAST, BOOK_TO_PLAY}, {"f3g1", BOOK_FROM_LAST, BOOK_TO_PLAY},
+                {"f6g8", BOOK_FROM_LAST, BOOK_TO_PLAY}, {"e2e4", BOOK_FROM_LAST | BOOK_FROM_END, BOOK_TO_PLAY}}));
+  EXPECT_EQ(Probe(START_FEN), Moves{});
 
   // A to-byte with bit 7 set counts as playable too.
-  Load(Records({{"d2d4", kLast | kEnd, 0x80}}));
-  EXPECT_EQ(Probe(kStartFen), Moves({"d2d4"}));
+  Load(Records({{"d2d4", BOOK_FROM_LAST | BOOK_FROM_END, 0x80}}));
+  EXPECT_EQ(Probe(START_FEN), Moves({"d2d4"}));
 }
 
 TEST_F(BookProbe, TranspositionsCastlingAndEnPassantOnTheBookBoard) {
@@ -89,15 +89,15 @@ TEST_F(BookProbe, TournamentBookComesFirstAndNeedsTheMainBook) {
   std::vector<uint8_t> endMarker = {0xFF, 0xFF};
   std::vector<uint8_t> main = SingleLine({"e2e4", "e7e5"});
   Load(main, SingleLine({"d2d4", "d7d5"}) + endMarker);
-  EXPECT_EQ(Probe(kStartFen), Moves({"d2d4"}));
-  EXPECT_EQ(Probe(kAfterE4), Moves({"e7e5"}));  // nothing in the tournament book: main book
+  EXPECT_EQ(Probe(START_FEN), Moves({"d2d4"}));
+  EXPECT_EQ(Probe(AFTER_E4_FEN), Moves({"e7e5"}));  // nothing in the tournament book: main book
 
   Load(main, endMarker);  // an empty tournament book
-  EXPECT_EQ(Probe(kStartFen), Moves({"e2e4"}));
+  EXPECT_EQ(Probe(START_FEN), Moves({"e2e4"}));
 
   Load(main, SingleLine({"d2d4", "d7d5"}) + endMarker);
   std::filesystem::remove(Path("mainbook.bin"));
-  EXPECT_EQ(Probe(kStartFen), Moves{});
+  EXPECT_EQ(Probe(START_FEN), Moves{});
 }
 
 TEST_F(BookProbe, MalformedBooksNeitherOverrunNorHang) {
@@ -105,28 +105,28 @@ TEST_F(BookProbe, MalformedBooksNeitherOverrunNorHang) {
   std::vector<uint8_t> truncated = ThreeRecords();
   truncated.push_back(0x4C);
   Load(truncated);
-  EXPECT_EQ(Probe(kAfterE4), Moves({"e7e5", "c7c5"}));
+  EXPECT_EQ(Probe(AFTER_E4_FEN), Moves({"e7e5", "c7c5"}));
 
   // A line far deeper than the line stack, then a normal line.
   std::vector<Rec> deep;
   const char *shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-  for (int i = 0; i < 300; i++) deep.push_back({shuffle[i % 4], kLast | (i == 299 ? kEnd : 0), kPlay});
-  deep.push_back({"e2e4", kLast | kEnd, kPlay});
+  for (int i = 0; i < 300; i++) deep.push_back({shuffle[i % 4], BOOK_FROM_LAST | (i == 299 ? BOOK_FROM_END : 0), BOOK_TO_PLAY});
+  deep.push_back({"e2e4", BOOK_FROM_LAST | BOOK_FROM_END, BOOK_TO_PLAY});
   Load(Records(deep));
-  EXPECT_EQ(Probe(kStartFen), Moves({"g1f3", "e2e4"}));
+  EXPECT_EQ(Probe(START_FEN), Moves({"g1f3", "e2e4"}));
 
   // More than sixteen moves at one position: the first sixteen are kept.
   const char *roots[] = {"a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3", "h2h3", "a2a4", "b2b4",
                          "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
   std::vector<Rec> wide;
-  for (int i = 0; i < 20; i++) wide.push_back({roots[i], kEnd | (i == 19 ? kLast : 0), kPlay});
+  for (int i = 0; i < 20; i++) wide.push_back({roots[i], BOOK_FROM_END | (i == 19 ? BOOK_FROM_LAST : 0), BOOK_TO_PLAY});
   Load(Records(wide));
-  EXPECT_EQ(Probe(kStartFen), Moves(roots, roots + BOOK_MAX_CANDIDATES));
+  EXPECT_EQ(Probe(START_FEN), Moves(roots, roots + BOOK_MAX_CANDIDATES));
 
   // Moves that would drag a rook or a captured pawn off the board (kings
   // jumping two files towards the edge, pawns stepping diagonally to the last rank).
   Load(SingleLine({"e1f1", "e8d8", "f1h1", "d8b8", "b1c3", "g8f6", "a2b1", "h7g8", "e2e4"}));
-  EXPECT_EQ(Probe(kStartFen), Moves({"e1f1"}));
+  EXPECT_EQ(Probe(START_FEN), Moves({"e1f1"}));
   for (int cell = 0; cell < BOOK_CELLS; cell++)
     if (!BookCellIsReal(cell)) {
       EXPECT_EQ(BookBoard[cell], 0) << cell;
@@ -136,26 +136,26 @@ TEST_F(BookProbe, MalformedBooksNeitherOverrunNorHang) {
 TEST_F(BookProbe, OversizedTournamentBookIsCutAtItsBuffer) {
   // 60,000 sibling records: the part past 100,000 bytes offers d2d4 and is never read.
   std::vector<Rec> recs;
-  for (int i = 0; i < 60000; i++) recs.push_back({i < 50000 ? "e2e4" : "d2d4", kEnd | (i == 59999 ? kLast : 0), kPlay});
+  for (int i = 0; i < 60000; i++) recs.push_back({i < 50000 ? "e2e4" : "d2d4", BOOK_FROM_END | (i == 59999 ? BOOK_FROM_LAST : 0), BOOK_TO_PLAY});
   Load(SingleLine({"c2c4"}), Records(recs) + std::vector<uint8_t>{0xFF, 0xFF});
-  EXPECT_EQ(Probe(kStartFen), Moves({"e2e4"}));
+  EXPECT_EQ(Probe(START_FEN), Moves({"e2e4"}));
 
   // Files too short to hold even the end marker count as empty.
   Load(SingleLine({"c2c4"}), {0x4C});
-  EXPECT_EQ(Probe(kStartFen), Moves({"c2c4"}));
+  EXPECT_EQ(Probe(START_FEN), Moves({"c2c4"}));
 }
 
 TEST_F(BookProbe, MissingOrShortRandomTablesMeanNoBook) {
   std::filesystem::resize_file(Path("random2.bin"), 100);
   Load(ThreeRecords(), SingleLine({"d2d4"}) + std::vector<uint8_t>{0xFF, 0xFF});
   EXPECT_EQ(nBookAvailable, 0);
-  EXPECT_EQ(Probe(kStartFen), Moves{});
+  EXPECT_EQ(Probe(START_FEN), Moves{});
   EXPECT_STREQ(szBookFrom, "");
 
   std::filesystem::remove(Path("random1.bin"));
   Load(ThreeRecords());
   EXPECT_EQ(nBookAvailable, 0);
-  EXPECT_EQ(Probe(kStartFen), Moves{});
+  EXPECT_EQ(Probe(START_FEN), Moves{});
 }
 
 TEST_F(BookProbe, MalformedFenEndsTheProbeWithoutMove) {
@@ -171,7 +171,7 @@ TEST_F(BookProbe, MalformedFenEndsTheProbeWithoutMove) {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq -",
   };
   for (const char *fen : bad) EXPECT_EQ(Probe(fen), Moves{}) << fen;
-  EXPECT_EQ(Probe(kStartFen), Moves({"e2e4"}));
+  EXPECT_EQ(Probe(START_FEN), Moves({"e2e4"}));
 
   // A buffer without its terminating zero is read no further than its end.
   memset(szBookFen, '/', sizeof szBookFen);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *const kGtb4 = "/usr/share/gaviotatb/gtb4";
+const char *const GTB4_FOLDER = "/usr/share/gaviotatb/gtb4";
 
 void Configure(const char *folders, int compression) {
   snprintf(szEgtbFolder, sizeof szEgtbFolder, "%s", folders);
@@ -101,7 +101,7 @@ TEST_F(TablebaseTest, EnPassantSquareIsTheSquarePassedOver) {
 }
 
 TEST_F(TablebaseTest, PositionsTheLibraryCannotTakeAreNeverProbed) {
-  Configure(kGtb4, 4);
+  Configure(GTB4_FOLDER, 4);
   InitTablebases();
   nEgtbAvailable = 1;
   Position sixPieces = FromFen("4k3/4p3/8/8/8/8/3PPP2/4K3 w - - 0 1");
@@ -124,7 +124,7 @@ TEST_F(TablebaseTest, PositionsTheLibraryCannotTakeAreNeverProbed) {
 }
 
 TEST_F(TablebaseTest, ProbesGiveDistanceToMateFromTheSideToMove) {
-  Configure(kGtb4, 4);
+  Configure(GTB4_FOLDER, 4);
   InitTablebases();
   EXPECT_EQ(nEgtbAvailable, 0);  // no five-piece files: not used in play
   nEgtbAvailable = 1;
@@ -148,7 +148,7 @@ TEST_F(TablebaseTest, ProbesGiveDistanceToMateFromTheSideToMove) {
 }
 
 TEST_F(TablebaseTest, IllegalPositionAnswerIsReportedAndCountsAsNoAnswer) {
-  Configure(kGtb4, 4);
+  Configure(GTB4_FOLDER, 4);
   InitTablebases();
   nEgtbAvailable = 1;
   // White to move with Black already in check (FEN reading refuses it, so the
@@ -166,8 +166,8 @@ TEST_F(TablebaseTest, WithoutUsableFilesNothingIsPrintedAndProbesSayNotInUse) {
       {"/nonexistent/tablebases", 4},
       {"", 4},
       {";;/nonexistent/a;/nonexistent/b;", 4},
-      {kGtb4, 2},   // files of another scheme
-      {kGtb4, 4},   // found, but no five-piece files
+      {GTB4_FOLDER, 2},   // files of another scheme
+      {GTB4_FOLDER, 4},   // found, but no five-piece files
   };
   Position kqk = FromFen("7k/8/6K1/8/8/8/Q7/8 w - - 0 1");
   for (auto &c : cases) {
@@ -190,7 +190,7 @@ TEST_F(TablebaseTest, FolderListIsSplitAtSemicolons) {
 
 TEST_F(TablebaseTest, ShutdownIsSafeTwiceAndStopsProbing) {
   ShutdownTablebases();
-  Configure(kGtb4, 4);
+  Configure(GTB4_FOLDER, 4);
   InitTablebases();
   ShutdownTablebases();
   ShutdownTablebases();

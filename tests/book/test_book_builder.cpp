@@ -62,7 +62,7 @@ TEST_F(BookBuilder, EveryPlayableMoveIsOfferedWhereItsRowPlaysIt) {
   Build(text);
 
   // Most travelled first; d4 and c4 tie and keep the order they were first seen in.
-  EXPECT_EQ(Probe(kStartFen), Moves({"e2e4", "d2d4", "c2c4"}));
+  EXPECT_EQ(Probe(START_FEN), Moves({"e2e4", "d2d4", "c2c4"}));
 
   for (const std::string &row : rows) {
     std::vector<std::string> moves = Words(row);
@@ -85,7 +85,7 @@ TEST_F(BookBuilder, AvoidedRowsStayInTheTreeButAreNotChosen) {
         "e2e4 d7d5 e4d5   # A00 made up, through a playable first move\n"
         "e2e4 e7e5 g1f3   # C40\n",
         options);
-  EXPECT_EQ(Probe(kStartFen), Moves({"e2e4"}));
+  EXPECT_EQ(Probe(START_FEN), Moves({"e2e4"}));
   EXPECT_EQ(Probe(FenAfter({"e2e4"}, 1)), Moves({"e7e5"}));
   EXPECT_EQ(Probe(FenAfter({"g2g4"}, 1)), Moves{});
 }
@@ -131,11 +131,11 @@ TEST_F(BookBuilder, CommittedBooksAreRemadeByteForByte) {
   // The main book answers from the start position (its irregular first moves
   // are never offered), and the tournament book comes first.
   LoadBookFilesFrom(dir_.c_str());
-  Moves tour = Probe(kStartFen);
+  Moves tour = Probe(START_FEN);
   EXPECT_FALSE(tour.empty());
   std::filesystem::remove(Path("tourbook.bin"));
   LoadBookFilesFrom(dir_.c_str());
-  Moves main = Probe(kStartFen);
+  Moves main = Probe(START_FEN);
   EXPECT_TRUE(Offers(main, "e2e4") && Offers(main, "d2d4"));
   for (const char *offbeat : {"g2g4", "b2b4", "h2h4", "f2f3", "a2a3"}) EXPECT_FALSE(Offers(main, offbeat)) << offbeat;
 }
