@@ -192,6 +192,10 @@ bool PositionIsValid(const Position &pos);
 int GenerateMoves(Position &pos, Move *list, int capturesOnly);
 int MakeMove(Move &move, Position &pos);                   // returns the captured code
 void UnmakeMove(const Move &move, Position &pos);
+// Passes the move (side to move not in check): move becomes an MF_NULL record
+// holding the undo fields; sigAfter is left to the caller, as with MakeMove.
+void MakeNullMove(Move &move, Position &pos);
+void UnmakeNullMove(const Move &move, Position &pos);
 
 // Coordinate text "e2e4", "e7e8Q"; with prefix "move e2e4". buf holds at least 16 bytes.
 char *MoveText(char *buf, const Move &move, int withPrefix);

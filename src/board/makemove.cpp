@@ -118,3 +118,33 @@ void UnmakeMove(const Move &move, Position &pos) {
   pos.nSideToMove ^= 1;
   ASSERT_POSITION(pos);
 }
+
+void MakeNullMove(Move &move, Position &pos) {
+  move = Move{};
+  move.nFlags = MF_NULL;
+  move.sigBefore = pos.sigPosition;
+  move.nOldCastle = (uint8_t)pos.nCastle;
+  move.nOldEp = (uint8_t)pos.nEpSquare;
+  move.nOldInCheck = (uint8_t)pos.nInCheck;
+  move.nOldFifty = (uint16_t)pos.nFifty;
+
+  pos.nFifty++;
+  pos.nInCheck = 0;
+  pos.nSideToMove ^= 1;
+  pos.sigPosition ^= SideKey(0) ^ SideKey(1);
+  if (pos.nEpSquare != NO_EP_SQUARE) {
+    pos.sigPosition ^= EpKey(pos.nEpSquare);
+    pos.nEpSquare = NO_EP_SQUARE;
+  }
+  ASSERT_POSITION(pos);
+}
+
+void UnmakeNullMove(const Move &move, Position &pos) {
+  pos.nCastle = move.nOldCastle;
+  pos.nEpSquare = move.nOldEp;
+  pos.nInCheck = move.nOldInCheck;
+  pos.nFifty = move.nOldFifty;
+  pos.sigPosition = move.sigBefore;
+  pos.nSideToMove ^= 1;
+  ASSERT_POSITION(pos);
+}

@@ -3,7 +3,6 @@
 // razoring and futility at low depth, null move, internal iterative
 // deepening, late-move reductions and check / single-reply extensions.
 #include <algorithm>
-#include <cstring>
 
 #include "eval/eval.h"
 #include "search/hash.h"
@@ -148,19 +147,8 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   }
 
   if (!isPv && nPly > 0 && depth >= 2 && HasPieces(pos) && !afterNull && !pos.nInCheck) {
-    const int oldCastle = pos.nCastle, oldEp = pos.nEpSquare;
-    const int oldInCheck = pos.nInCheck, oldFifty = pos.nFifty;
-    pos.nFifty++;
-    pos.nInCheck = 0;
-    pos.nSideToMove = 1 - pos.nSideToMove;
-    pos.sigPosition ^= SideKey(0) ^ SideKey(1);
-    if (pos.nEpSquare != NO_EP_SQUARE) {
-      pos.sigPosition ^= EpKey(pos.nEpSquare);
-      pos.nEpSquare = NO_EP_SQUARE;
-    }
     Move &record = SearchHistory[nSearchHistoryCount++];
-    std::memset(&record, 0, sizeof(record));
-    record.nFlags = MF_NULL;
+    MakeNullMove(record, pos);
     record.sigAfter = pos.sigPosition;
     nPly++;
 
@@ -168,12 +156,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
 
     nPly--;
     nSearchHistoryCount--;
-    pos.nCastle = oldCastle;
-    pos.nEpSquare = oldEp;
-    pos.nInCheck = oldInCheck;
-    pos.nFifty = oldFifty;
-    pos.sigPosition = sig;
-    pos.nSideToMove = 1 - pos.nSideToMove;
+    UnmakeNullMove(record, pos);
 
     // An interrupted null search proves nothing; storing its bound would
     // leave a false entry in the table for later searches.

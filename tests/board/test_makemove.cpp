@@ -152,6 +152,24 @@ TEST_F(MakeMoveTest, StartPositionAndSignatureKeys) {
 }
 
 // The invariant check must notice each kind of damage.
+// A null move passes the turn: side, signature and en-passant square change,
+// the fifty-move count goes on, and the undo gives back the position exactly.
+TEST_F(MakeMoveTest, NullMoveRoundTrips) {
+  Position pos;
+  if (!LoadFen("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", pos)) return;
+  const Position before = pos;
+  Move record;
+  MakeNullMove(record, pos);
+  EXPECT_EQ(record.nFlags, MF_NULL);
+  EXPECT_EQ(pos.nSideToMove, 0);
+  EXPECT_EQ(pos.nEpSquare, NO_EP_SQUARE);
+  EXPECT_EQ(pos.nFifty, 1);
+  EXPECT_EQ(pos.sigPosition, ComputeSignature(pos));
+  EXPECT_TRUE(PositionIsValid(pos));
+  UnmakeNullMove(record, pos);
+  EXPECT_EQ(std::memcmp(&pos, &before, sizeof pos), 0);
+}
+
 TEST_F(MakeMoveTest, PositionIsValidCatchesDamage) {
   Position good;
   SetStartPosition(good);
