@@ -197,6 +197,18 @@ void UnmakeMove(const Move &move, Position &pos);
 void MakeNullMove(Move &move, Position &pos);
 void UnmakeNullMove(const Move &move, Position &pos);
 
+// Same squares and the same promotion: the same move, whichever position's
+// generator produced either record.
+inline bool SameMove(const Move &a, const Move &b) {
+  return a.nFrom == b.nFrom && a.nTo == b.nTo &&
+         (a.nFlags & (MF_PROMOTION | MF_PROMO)) == (b.nFlags & (MF_PROMOTION | MF_PROMO));
+}
+// Same squares and every flag. The flags include MF_CHECK, which depends on the
+// position, so this holds only between moves generated in one position.
+inline bool IdenticalMove(const Move &a, const Move &b) {
+  return a.nFrom == b.nFrom && a.nTo == b.nTo && a.nFlags == b.nFlags;
+}
+
 // Coordinate text "e2e4", "e7e8Q"; with prefix "move e2e4". buf holds at least 16 bytes.
 char *MoveText(char *buf, const Move &move, int withPrefix);
 void SquareText(char *buf, int sq);                        // "e4"

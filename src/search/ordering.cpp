@@ -13,6 +13,8 @@ constexpr int KILLER1_SCORE = 0x200002;
 constexpr int KILLER2_SCORE = 0x200001;
 constexpr int HISTORY_LIMIT = 0xfffff;
 
+// Killers come from sibling nodes, other positions: they match on squares
+// alone, unlike SameMove and IdenticalMove.
 inline bool SameSquares(const Move &a, const Move &b) {
   return a.nFrom == b.nFrom && a.nTo == b.nTo;
 }

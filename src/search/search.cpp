@@ -44,10 +44,10 @@ bool IsPassedPawnOn(const Position &pos, int sq) {
   return IsPassedPawn(pos, sq, ColourIndex(code)) != 0;
 }
 
-// Index of the move in list with these squares and flags, or -1.
-int IndexOfMove(const Move *list, int count, int from, int to, int flags) {
+// Index of the move in list identical to m (a move of this same node), or -1.
+int IndexOfMove(const Move *list, int count, const Move &m) {
   for (int k = 0; k < count; k++)
-    if (list[k].nFrom == from && list[k].nTo == to && list[k].nFlags == flags) return k;
+    if (IdenticalMove(list[k], m)) return k;
   return -1;
 }
 
@@ -111,9 +111,10 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   if (probe == HASH_CUTOFF) return hashScore;
   const bool hasEntry = probe == HASH_NO_CUTOFF && entry != nullptr;
   // Copied now: searches below may overwrite the slot.
-  const int hashFrom = hasEntry ? entry->from : HASH_NO_MOVE;
-  const int hashTo = hasEntry ? entry->to : 0;
-  const uint16_t hashFlags = hasEntry ? entry->moveFlags : 0;
+  Move hashMove{};
+  hashMove.nFrom = hasEntry ? entry->from : HASH_NO_MOVE;
+  hashMove.nTo = hasEntry ? entry->to : 0;
+  hashMove.nFlags = hasEntry ? entry->moveFlags : 0;
 
   if (nPly > 0 && pieces <= 5 && nEgtbAvailable) {
     const int soft = (nPly >= 3 && depth <= 2) ? 1 : 0;
@@ -173,15 +174,14 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     return std::clamp(score, alpha, beta);
   }
 
-  const int hashIndex = hashFrom != HASH_NO_MOVE ? IndexOfMove(list, count, hashFrom, hashTo, hashFlags) : -1;
+  const int hashIndex = hashMove.nFrom != HASH_NO_MOVE ? IndexOfMove(list, count, hashMove) : -1;
   if (hashIndex >= 0) list[hashIndex].nScore += HASH_MOVE_BONUS;
   if (hashIndex < 0 && !isPv && depth >= IID_MIN_DEPTH) {
     PvRecord iid;
     iid.count = 0;
     Search(depth - 3, alpha, beta, iid, 0);
     if (iid.count >= 1) {
-      const Move &first = iid.moves[0];
-      const int k = IndexOfMove(list, count, first.nFrom, first.nTo, first.nFlags);
+      const int k = IndexOfMove(list, count, iid.moves[0]);
       if (k >= 0) list[k].nScore += IID_MOVE_BONUS;
     }
   }

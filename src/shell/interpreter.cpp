@@ -298,8 +298,7 @@ void MoveInput() {
     AppendGameHistory(move);
     ClaimDraw();
     if (nEngineMode == ENGINE_PONDERING) {
-      if (move.nFrom == PonderMove.nFrom && move.nTo == PonderMove.nTo &&
-          move.nFlags == PonderMove.nFlags) {
+      if (IdenticalMove(move, PonderMove)) {
         LogPrint("Ponder hit!\n");
         nPonderTime = (int)(uint32_t)(TickCount() - nThinkStart);
         nEngineMode = ENGINE_THINKING;

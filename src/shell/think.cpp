@@ -24,11 +24,6 @@ namespace {
 constexpr int BOOK_MOVE_LIMIT = 60;      // the book is asked only in the first 60 half-moves
 constexpr int MAX_ITERATIONS = SEARCH_MAX_PLY;
 
-bool SameMove(const Move &a, const Move &b) {
-  return a.nFrom == b.nFrom && a.nTo == b.nTo &&
-         (a.nFlags & (MF_PROMOTION | MF_PROMO)) == (b.nFlags & (MF_PROMOTION | MF_PROMO));
-}
-
 // Index of the legal move that is the same move as m, or -1.
 int FindMove(const Move *list, int count, const Move &m) {
   for (int i = 0; i < count; ++i)
@@ -293,7 +288,7 @@ bool PonderMoveOnBoard() {
   if (nGameMove <= 0 || nGameMove > MAX_GAME_MOVES) return false;
   const Move &last = GameHistory[nGameMove - 1];
   int piece = GamePosition.nBoard[PonderMove.nTo];
-  return SameMove(last, PonderMove) && last.nFlags == PonderMove.nFlags &&
+  return IdenticalMove(last, PonderMove) &&
          last.sigAfter == GamePosition.sigPosition && piece != 0 &&
          ColourIndex(piece) != GamePosition.nSideToMove;
 }
