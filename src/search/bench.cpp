@@ -46,14 +46,6 @@ int RunBench(int depth) {
                    nPollMask, SetupSignature};
   std::memcpy(SavedHistory, GameHistory, sizeof(GameHistory));
 
-  // The fingerprint must not depend on which tablebase files are installed.
-  nEgtbAvailable = 0;
-  nPost = 0;
-  nDepthLimited = 1;
-  nDepthLimit = depth;
-  nFixedTime = 0;
-  nPollMask = 0xffffffffu;   // polls only after 2^32 nodes: never within a bench position
-
   uint64_t totalNodes = 0;
   const uint32_t benchStart = TickCount();
   int index = 0;
@@ -64,25 +56,9 @@ int RunBench(int depth) {
       std::printf("Position %d: bad FEN %s\n", index, fen);
       continue;
     }
-    std::memset(GameHistory, 0, sizeof(GameHistory));
-    nGameMove = 0;
-    SetupSignature = 0;
-    ClearHashTables(1);
-    ClearHistory();
-    ClearKillers();
-
-    nEngineMode = ENGINE_THINKING;
-    nEngineCommand = COMMAND_NONE;
-    nNodes = 0;
-    nPonderTime = 0;
-    nThinkStart = TickCount();
-    nRootScore = SCORE_NONE;
-    nPrevScore = SCORE_NONE;
-    int score = 0;
-    for (nIterDepth = 1; nIterDepth <= depth; nIterDepth++) {
-      score = SearchIteration();
-      if (CurrentPv.count == 0 && SavedPv.count == 0) break;   // no legal move
-    }
+    // Fresh tables for every position: the fingerprint must not depend on the order.
+    PrepareFixedDepthSearch(depth);
+    const int score = SearchToDepth(depth);
     char text[16] = "none";
     if (CurrentPv.count > 0) MoveText(text, BestMove, 0);
     std::printf("Position %d: %" PRIu64 " nodes, score %d, best %s\n", index, nNodes, score, text);

@@ -3,7 +3,9 @@
 // score, best move and principal variation the think cycle receives.
 #include <cstring>
 
+#include "search/hash.h"
 #include "search/search.h"
+#include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
@@ -95,4 +97,44 @@ int SearchIteration() {
   else std::memset(&BestMove, 0, sizeof(BestMove));
   CopyPv(CurrentPv, SavedPv);
   return nPrevScore;
+}
+
+void ResetThinkState() {
+  nNodes = 0;
+  nPonderTime = 0;
+  nIterDepth = 1;
+  nThinkStart = TickCount();
+  nRootScore = SCORE_NONE;
+  nPrevScore = SCORE_NONE;
+  // Nothing from an earlier think may pass for this think's line.
+  CurrentPv.count = 0;
+  SavedPv.count = 0;
+}
+
+void PrepareFixedDepthSearch(int depth) {
+  std::memset(GameHistory, 0, sizeof(GameHistory));
+  nGameMove = 0;
+  SetupSignature = 0;
+  ClearHashTables(1);
+  ClearHistory();
+  ClearKillers();
+  // The result must not depend on which tablebase files are installed.
+  nEgtbAvailable = 0;
+  nPost = 0;
+  nDepthLimited = 1;
+  nDepthLimit = depth;
+  nFixedTime = 0;
+  nPollMask = POLL_MASK_NEVER;
+  nEngineMode = ENGINE_THINKING;
+  nEngineCommand = COMMAND_NONE;
+}
+
+int SearchToDepth(int depth) {
+  ResetThinkState();
+  int score = 0;
+  for (nIterDepth = 1; nIterDepth <= depth; nIterDepth++) {
+    score = SearchIteration();
+    if (CurrentPv.count == 0 && SavedPv.count == 0) break;   // no legal move
+  }
+  return score;
 }

@@ -37,6 +37,14 @@ extern int HistoryTable[64][64];                 // quiet-move history by from a
 
 // ---- Operations ----
 int SearchIteration();                           // one iteration at depth nIterDepth
+// Fresh per-think state: no nodes, scores or lines, iteration 1, think starting now.
+void ResetThinkState();
+// Clean engine state for a fixed-depth search of GamePosition (bench, tests): empty
+// history, cleared tables, no output, tablebases or polling, depth limit `depth`.
+void PrepareFixedDepthSearch(int depth);
+// Iterative deepening of GamePosition from depth 1 to depth, after ResetThinkState;
+// stops early when there is no legal move. Returns the last iteration's score.
+int SearchToDepth(int depth);
 // The root search SearchIteration calls (Search; tests put a scripted stand-in here).
 typedef int (*RootSearchFn)(int depth, int alpha, int beta, PvRecord &pv, int afterNull);
 extern RootSearchFn RootSearch;

@@ -17,6 +17,7 @@ extern char szLine[256];                  // last input line, newline included
 extern char szCommand[256];               // its first word
 extern int nXboardMode;                   // no prompt once set
 extern uint32_t nPollMask;                // search polls when (nNodes & nPollMask) == 0
+constexpr uint32_t POLL_MASK_NEVER = 0xffffffffu;  // polls only after 2^32 nodes: not within a fixed search
 // 1 line read, 0 nothing (or an empty/blank line), -1 end of input. With wait set
 // the end of input ends the engine as quit does; a read error ends it with -1.
 int ReadCommandLine(int wait);

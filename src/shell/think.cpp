@@ -104,15 +104,7 @@ bool PlayBookMove() {
 // Fresh search state for this think. Returns the number of legal root moves.
 int StartThink(Move *rootMoves) {
   nBookMove = 0;
-  nPonderTime = 0;
-  nIterDepth = 1;
-  nThinkStart = TickCount();
-  nPrevScore = SCORE_NONE;
-  nRootScore = SCORE_NONE;
-  nNodes = 0;
-  // Nothing from an earlier think may pass for this think's line.
-  CurrentPv.count = 0;
-  SavedPv.count = 0;
+  ResetThinkState();
   if (nEngineMode != ENGINE_ANALYZING) {
     LogPrint("think start, setting to ENGINE_THINKING\n");
     nEngineMode = ENGINE_THINKING;

@@ -28,25 +28,12 @@ class SearchTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ClearHashTables(1);
-    ClearHistory();
-    ClearKillers();
+    // Never polls: the test's own standard input is not an interface.
+    PrepareFixedDepthSearch(SEARCH_MAX_PLY);
     nLog = 0;
-    nPost = 0;
     nKibitz = 0;
     nOpponentComputer = 0;
-    nEgtbAvailable = 0;
-    nEngineMode = ENGINE_THINKING;
-    nEngineCommand = COMMAND_NONE;
-    nFixedTime = 0;
-    nDepthLimited = 1;
-    nDepthLimit = SEARCH_MAX_PLY;
-    // Never poll: the test's own standard input is not an interface.
-    nPollMask = 0xffffffffu;
-    SetupSignature = 0;
     RootSearch = Search;
-    std::memset(GameHistory, 0, sizeof(GameHistory));
-    nGameMove = 0;
   }
 
   void TearDown() override { RootSearch = Search; }
@@ -69,18 +56,7 @@ class SearchTest : public ::testing::Test {
   }
 
   // Iterative deepening to depth as the think cycle runs it; returns the last score.
-  static int Think(int depth) {
-    nNodes = 0;
-    nPonderTime = 0;
-    nThinkStart = TickCount();
-    nRootScore = nPrevScore = SCORE_NONE;
-    int score = 0;
-    for (nIterDepth = 1; nIterDepth <= depth; nIterDepth++) {
-      score = SearchIteration();
-      if (CurrentPv.count == 0 && SavedPv.count == 0) break;
-    }
-    return score;
-  }
+  static int Think(int depth) { return SearchToDepth(depth); }
 
   static Move MakeTestMove(int from, int to, int flags = 0) {
     Move m;

@@ -24,18 +24,11 @@ class TablebaseSearchTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    // Never polls: the test's stdin is no interface. Tablebases stay off
+    // until a test asks for them.
+    PrepareFixedDepthSearch(SEARCH_MAX_PLY);
     nLog = 0;
-    nPost = 0;
     nKibitz = 0;
-    nEngineMode = ENGINE_THINKING;
-    nEngineCommand = COMMAND_NONE;
-    nFixedTime = 0;
-    nDepthLimited = 1;
-    nDepthLimit = SEARCH_MAX_PLY;
-    nPollMask = 0xffffffffu;  // the test's stdin is no interface: never poll
-    SetupSignature = 0;
-    std::memset(GameHistory, 0, sizeof(GameHistory));
-    nGameMove = 0;
   }
 
   void TearDown() override { ShutdownTablebases(); }
@@ -56,13 +49,7 @@ class TablebaseSearchTest : public ::testing::Test {
     ClearHashTables(1);
     ClearHistory();
     ClearKillers();
-    nNodes = 0;
-    nPonderTime = 0;
-    nThinkStart = TickCount();
-    nRootScore = nPrevScore = SCORE_NONE;
-    int score = 0;
-    for (nIterDepth = 1; nIterDepth <= depth; nIterDepth++) score = SearchIteration();
-    return score;
+    return SearchToDepth(depth);
   }
 };
 
