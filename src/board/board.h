@@ -175,8 +175,11 @@ inline int TakePiece(Position &pos, int sq) {
 }
 uint64_t ComputeSignature(const Position &pos);            // from scratch
 void SetStartPosition(Position &pos);                      // start layout, signature, totals and pieces
+// Recounts twWhite, twBlack and pieces from pos's placement.
+void SetTotals(const Position &pos);
 // Full invariant check (debug asserts): placement against bitboards, one king a side,
-// en-passant pawn, castling rights against placement, check flag, signature.
+// en-passant pawn, castling rights against placement, check flag, signature, and
+// twWhite, twBlack and pieces against a fresh count (they must describe pos).
 bool PositionIsValid(const Position &pos);
 #ifdef NDEBUG
 #define ASSERT_POSITION(pos) ((void)0)

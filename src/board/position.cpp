@@ -56,6 +56,23 @@ bool RightFits(const Position &pos, int bit, int kingSq, int rookSq, int colour)
 
 }  // namespace
 
+namespace {
+
+// Material without the king of each colour, and all pieces, counted from the board.
+void CountTotals(const Position &pos, int &white, int &black, int &count) {
+  int total[2] = {0, 0};
+  for (int type = QUEEN; type <= PAWN; ++type)
+    for (int colour = 0; colour < 2; ++colour)
+      total[colour] += nPieceValue[type] * PopCountSoftware(pos.bbPieces[PieceIndex(type, colour)]);
+  white = total[0];
+  black = total[1];
+  count = PopCountSoftware(pos.bbAll);
+}
+
+}  // namespace
+
+void SetTotals(const Position &pos) { CountTotals(pos, twWhite, twBlack, pieces); }
+
 bool PositionIsValid(const Position &pos) {
   Position rebuilt;
   std::memset(&rebuilt, 0, sizeof rebuilt);
@@ -87,5 +104,8 @@ bool PositionIsValid(const Position &pos) {
   if (pos.nFifty < 0) return false;
   if (pos.nInCheck != InCheck(pos, pos.nSideToMove)) return false;
   if (InCheck(pos, 1 - pos.nSideToMove)) return false;
+  int white, black, count;
+  CountTotals(pos, white, black, count);
+  if (white != twWhite || black != twBlack || count != pieces) return false;
   return pos.sigPosition == ComputeSignature(pos);
 }

@@ -1,8 +1,11 @@
 // Make and unmake: every field, the signature and the totals after each move,
 // and the exact record back after each unmake.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 
+#include "board/score.h"
 #include "board_fixture.h"
 #include "support/test_env.h"
 
@@ -184,13 +187,26 @@ TEST_F(MakeMoveTest, PositionIsValidCatchesDamage) {
       {"castling without rook", [](Position &p) { TakePiece(p, 63); }},
       {"stale signature", [](Position &p) { p.sigPosition ^= 1; }},
       {"wrong check flag", [](Position &p) { p.nInCheck = 1; }},
+      // The totals the evaluation reads must describe the position checked.
+      {"stale white material", [](Position &) { twWhite -= VALUE_PAWN; }},
+      {"stale black material", [](Position &) { twBlack += 1; }},
+      {"stale piece count", [](Position &) { pieces--; }},
+      {"captured piece still counted", [](Position &p) { TakePiece(p, 8); }},
   };
+  const std::string keepTotals[] = {"stale white material", "stale black material", "stale piece count",
+                                    "captured piece still counted"};
   for (const Damage &d : damages) {
     Position pos = good;
+    SetTotals(pos);
     d.apply(pos);
     if (std::string(d.what) != "stale signature") pos.sigPosition = ComputeSignature(pos);
+    // Other damage is tested on its own, with totals that fit the damaged board.
+    if (std::find(std::begin(keepTotals), std::end(keepTotals), d.what) == std::end(keepTotals)) SetTotals(pos);
     EXPECT_FALSE(PositionIsValid(pos)) << d.what;
   }
+  Position pos = good;
+  SetTotals(pos);
+  EXPECT_TRUE(PositionIsValid(pos));
 }
 
 }  // namespace
