@@ -64,6 +64,7 @@ int Quiesce(int alpha, int beta, PvRecord &pv) {
   PvRecord child;
   Move list[MAX_MOVES];
 
+  AssertNodeEntry(alpha, beta);
   pv.count = 0;
   if (nQuiescencePly != 0) nNodes++;
   if ((nNodes & nPollMask) == 0) SearchPoll();

@@ -87,6 +87,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   PvRecord child;
   Move list[MAX_MOVES];
 
+  AssertNodeEntry(alpha, beta);
   nNodes++;
   child.count = 0;
   // The caller's record starts empty, so a node that ends without a best

@@ -2,6 +2,7 @@
 // quiescence with static exchange, move ordering, time control, report lines.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include "board/board.h"
 #include "board/score.h"
@@ -34,6 +35,16 @@ extern Move BestMove;                            // move the think cycle plays
 extern PvRecord CurrentPv, SavedPv;              // this iteration's line; the last accepted line
 extern KillerSlot KillerMoves[SEARCH_MAX_PLY + 2][2];  // two quiet cut-off moves per ply
 extern int HistoryTable[64][64];                 // quiet-move history by from and to square
+
+// Debug check at the entry of every search node: a proper window inside the full
+// one, and the ply and history inside their arrays. Compiled out of release builds.
+inline void AssertNodeEntry(int alpha, int beta) {
+  assert(alpha < beta);
+  assert(alpha >= -SCORE_INFINITE && beta <= SCORE_INFINITE);
+  assert(nPly >= 0 && nPly <= SEARCH_MAX_PLY);
+  assert(nSearchHistoryCount >= 0 && nSearchHistoryCount <= MAX_GAME_MOVES + SEARCH_MAX_PLY);
+  (void)alpha, (void)beta;
+}
 
 // ---- Operations ----
 int SearchIteration();                           // one iteration at depth nIterDepth
