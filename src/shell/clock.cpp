@@ -2,6 +2,7 @@
 // limit variables; the time control of the search and the think cycle read them.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 
@@ -52,6 +53,15 @@ bool ReadInt(const char **p, int *value) {
 // The arguments of szLine: what follows the command word.
 const char *Arguments() { return SkipWord(SkipBlanks(szLine)); }
 
+// A limit command whose number is missing or is no number changes nothing
+// and says so: a stale value kept silently could mean seconds read as ms or
+// the other way round.
+void RefuseArguments(bool prompt) {
+  printf("Error (number expected): %s\n", szCommand);
+  if (prompt) Prompt();
+  LogPrint("< Refused %s: number expected\n", szCommand);
+}
+
 }  // namespace
 
 uint32_t PollMaskForBudget(int thinkTimeMs) {
@@ -96,8 +106,9 @@ int ComputeThinkBudget(int clockCentiseconds) {
 void CommandSt() {
   int seconds;
   const char *p = Arguments();
+  if (!ReadInt(&p, &seconds)) return RefuseArguments(true);
   // A negative time would read as "never stop" to an unsigned comparison.
-  if (ReadInt(&p, &seconds)) nThinkTime = (int)std::clamp<long long>(seconds, 0, MAX_FIXED_SECONDS);
+  nThinkTime = (int)std::clamp<long long>(seconds, 0, MAX_FIXED_SECONDS);
   nFixedTime = 1;
   nDepthLimited = 0;
   nPollMask = 0x2fff;
@@ -108,7 +119,8 @@ void CommandSt() {
 void CommandSd() {
   int depth;
   const char *p = Arguments();
-  if (ReadInt(&p, &depth)) nDepthLimit = depth;
+  if (!ReadInt(&p, &depth)) return RefuseArguments(true);
+  nDepthLimit = depth;
   nDepthLimited = 1;
   nFixedTime = 0;
   nPollMask = 0x2fff;
@@ -119,17 +131,18 @@ void CommandSd() {
 void CommandLevel() {
   // level <moves> <base> <increment>; the base time is not used, the time
   // command sends the real clock before every move.
+  // All three fields must be there: the base time in either form (minutes or
+  // minutes:seconds) begins with a digit.
   const char *p = Arguments();
   int moves, increment;
-  if (ReadInt(&p, &moves)) {
-    nLevelMoves = moves > 0 ? moves : 0;
-    p = SkipWord(SkipBlanks(p));
-    // Without an increment field the game has no increment.
-    if (!ReadInt(&p, &increment)) increment = 0;
-    nFischerInc = (int)(std::clamp<long long>(increment, 0, MAX_INCREMENT_SECONDS) * 900);
-  } else {
-    nFischerInc = 0;
-  }
+  const bool prompt = nEngineMode != ENGINE_THINKING;
+  if (!ReadInt(&p, &moves)) return RefuseArguments(prompt);
+  p = SkipBlanks(p);
+  if (!isdigit((unsigned char)*p)) return RefuseArguments(prompt);
+  p = SkipWord(p);
+  if (!ReadInt(&p, &increment)) return RefuseArguments(prompt);
+  nLevelMoves = moves > 0 ? moves : 0;
+  nFischerInc = (int)(std::clamp<long long>(increment, 0, MAX_INCREMENT_SECONDS) * 900);
   nFixedTime = 0;
   nDepthLimited = 0;
   if (nEngineMode != ENGINE_THINKING) Prompt();
@@ -139,15 +152,14 @@ void CommandLevel() {
 void CommandTime() {
   int clock;
   const char *p = Arguments();
-  if (ReadInt(&p, &clock)) {
-    int budget = ComputeThinkBudget(clock);
-    // Under st, nThinkTime holds the seconds per move: interfaces send time
-    // before every move in that mode too, and a millisecond budget read as
-    // seconds would make the engine think a thousand times too long.
-    if (!nFixedTime) {
-      nThinkTime = budget;
-      nPollMask = PollMaskForBudget(nThinkTime);
-    }
+  if (!ReadInt(&p, &clock)) return RefuseArguments(true);
+  int budget = ComputeThinkBudget(clock);
+  // Under st, nThinkTime holds the seconds per move: interfaces send time
+  // before every move in that mode too, and a millisecond budget read as
+  // seconds would make the engine think a thousand times too long.
+  if (!nFixedTime) {
+    nThinkTime = budget;
+    nPollMask = PollMaskForBudget(nThinkTime);
   }
   Prompt();
   LogPrint("< Finished time -- nThinkTime = %d, nGameMove = %d\n", nThinkTime, nGameMove);

@@ -56,7 +56,9 @@ extern int nThinkTime, nFixedTime, nDepthLimited, nDepthLimit;
 // Moves per control (0 whole game); nine tenths of the increment, ms; clock less the
 // safety margin, ms; moves left to the next control under a level.
 extern int nLevelMoves, nFischerInc, nClockLeft, nMovesToGo;
-void CommandSt();                         // the st, sd, level and time rows of the interpreter
+// The st, sd, level and time rows of the interpreter. A missing or non-numeric
+// argument gets "Error (number expected): <word>" and changes nothing.
+void CommandSt();
 void CommandSd();
 void CommandLevel();
 void CommandTime();

@@ -78,11 +78,8 @@ TEST_F(ClockCommands, LevelReadsMovesAndIncrement) {
   } cases[] = {
       {"level 40 5 0", 40, 0},
       {"level 0 2:30 12", 0, 10800},
-      {"level 40 5", 40, 0},        // no increment field: no increment, not the old one again
       {"level -3 5 1", 0, 900},     // a negative move count means the whole game
       {"level 0 5 -4", 0, 0},
-      {"level", 7, 0},              // nothing to read: the moves stay
-      {"level x 5 3", 7, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -97,6 +94,37 @@ TEST_F(ClockCommands, LevelReadsMovesAndIncrement) {
   }
 }
 
+// A limit command without its number is refused and changes nothing; the
+// time budget of an earlier time command was once read as seconds by a bare st.
+TEST_F(ClockCommands, MissingOrNonNumericArgumentsAreRefused) {
+  struct Case {
+    void (*command)();
+    const char *line;
+  } cases[] = {
+      {CommandSt, "st"},          {CommandSt, "st abc"},   {CommandSd, "sd"},
+      {CommandSd, "sd x"},        {CommandTime, "time"},   {CommandTime, "time -"},
+      {CommandLevel, "level"},    {CommandLevel, "level x 5 3"},
+      {CommandLevel, "level 40"}, {CommandLevel, "level 40 x 0"},
+      {CommandLevel, "level 40 5"},
+  };
+  Run(CommandLevel, "level 40 5 0");
+  Run(CommandTime, "time 800");
+  ASSERT_EQ(nThinkTime, 150);  // ms: 6000 ms after the margin over 40 moves
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    testing::internal::CaptureStdout();
+    Run(c.command, c.line);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Error (number expected): " + std::string(szCommand) + "\n");
+    EXPECT_EQ(nThinkTime, 150);
+    EXPECT_EQ(nFixedTime, 0);          // no st turned the ms budget into seconds
+    EXPECT_EQ(nDepthLimited, 0);
+    EXPECT_EQ(nLevelMoves, 40);
+    EXPECT_EQ(nFischerInc, 0);
+    EXPECT_EQ(nPollMask, 0x1ffu);
+  }
+}
+
 TEST_F(ClockCommands, StAndSdSetTheirLimit) {
   struct Case {
     void (*command)();
@@ -106,9 +134,7 @@ TEST_F(ClockCommands, StAndSdSetTheirLimit) {
       {CommandSt, "st 5", 5, 3, 1, 0},
       {CommandSt, "st -5", 0, 3, 1, 0},  // never a negative (endless) fixed time
       {CommandSt, "st 99999999999", INT_MAX / 1000, 3, 1, 0},
-      {CommandSt, "st abc", 1000, 3, 1, 0},
       {CommandSd, "sd 6", 1000, 6, 0, 1},
-      {CommandSd, "sd", 1000, 3, 0, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
