@@ -73,10 +73,13 @@ bool HasPieces(const Position &pos) {
 }
 
 void SearchPoll() {
-  if (InputAvailable()) {
+  // Once the input has ended, a think for the engine's own move runs on to
+  // its limits as if the input had gone quiet (the main loop ends after it);
+  // analysis or pondering would wait for nobody, so the engine ends at once.
+  if (!nInputEnded && InputAvailable()) {
     const int r = ReadCommandLine(0);
     if (r == 1) Interpret();
-    else if (r == -1) QuitEngine(0);   // the interface has gone
+    else if (r == -1 && nEngineMode != ENGINE_THINKING) QuitEngine(0);
   }
   if (nEngineMode != ENGINE_ANALYZING && !CheckTime() && nEngineCommand != COMMAND_ABORT)
     nEngineCommand = COMMAND_MOVE_NOW;

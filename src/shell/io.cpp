@@ -14,15 +14,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The end of input while nobody waits for it: a running analysis or ponder
-// search would never be told anything again, so it stops; a search for the
-// engine's own move finishes and sends its move first.
-void NoteEndOfInput() {
-  nInputEnded = 1;
-  if (nEngineMode == ENGINE_ANALYZING || nEngineMode == ENGINE_PONDERING)
-    nEngineCommand = COMMAND_ABORT;
-}
-
 }  // namespace
 
 int ReadCommandLine(int wait) {
@@ -32,7 +23,7 @@ int ReadCommandLine(int wait) {
   if (got == 0) {
     // Waiting for a command that can never come: end as with quit.
     if (wait) QuitEngine(0);
-    NoteEndOfInput();
+    nInputEnded = 1;
     return -1;
   }
   const char *p = szLine;

@@ -20,7 +20,8 @@ void MainLoop() {
       nCommandPending = 0;  // carried out now, whatever became of it
     }
 
-    // Standard input ended during the think: nothing more will be asked.
+    // Standard input ended during the think, whose move has gone out:
+    // nothing more will be asked.
     if (nInputEnded) QuitEngine(0);
 
     side = GamePosition.nSideToMove;

@@ -21,7 +21,9 @@ constexpr uint32_t POLL_MASK_NEVER = 0xffffffffu;  // polls only after 2^32 node
 // 1 line read, 0 nothing (or an empty/blank line), -1 end of input. With wait set
 // the end of input ends the engine as quit does; a read error ends it with -1.
 int ReadCommandLine(int wait);
-extern int nInputEnded;                   // standard input has ended; the main loop quits
+// Standard input has ended while a search polled: a think for the engine's own
+// move finishes and sends its move, then the main loop ends the engine.
+extern int nInputEnded;
 void Prompt();                            // "> " unless nXboardMode
 
 // ---- Engine modes and pending commands ----

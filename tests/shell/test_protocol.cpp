@@ -170,22 +170,33 @@ TEST(Deferral, AnalysisCarriesOutMovesAndNewAfterStoppingAndGoesOn) {
   EXPECT_EQ(engine.Fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 0");
 }
 
+// A think for the engine's own move finishes and sends its move (scripted
+// use: printf 'new\nsd 6\ngo\n' | tolvane); analysis and pondering end at once.
 TEST(EndOfInput, EndsTheEngineWithStatusZeroInEveryMode) {
   struct Case {
     const char *name;
     std::vector<std::string> lines;
+    const char *waitFor;  // output awaited before the input closes, or null
+    bool sendsMove;       // a move comes after the input closed
   } cases[] = {
-      {"waiting", {"new"}},
-      {"analysing", {"analyze"}},
-      {"thinking", {"new", "st 1", "go"}},
-      {"pondering", {"new", "hard", "st 1", "e2e4"}},
+      {"waiting", {"new"}, nullptr, false},
+      {"analysing", {"analyze"}, nullptr, false},
+      {"thinking to a depth", {"new", "sd 6", "go"}, nullptr, true},
+      {"thinking on the clock", {"new", "level 40 5 0", "time 200", "go"}, nullptr, true},
+      {"thinking a fixed time", {"new", "st 1", "go"}, nullptr, true},
+      {"pondering", {"new", "hard", "st 1", "e2e4"}, "move ", false},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
     Engine engine;
     for (const auto &line : c.lines) engine.Send(line);
+    if (c.waitFor) {
+      EXPECT_NE(engine.Process().WaitFor(c.waitFor, 10000), "");
+    }
     engine.Process().CloseInput();
-    engine.Process().Collect(15000);  // until the engine closes its output
-    EXPECT_EQ(engine.Process().Wait(10000), 0) << c.name;
+    std::vector<std::string> lines = engine.Process().Collect(15000);  // until the output closes
+    EXPECT_EQ(engine.Process().Wait(10000), 0);
+    EXPECT_EQ(Contains(lines, "move "), c.sendsMove);
   }
 }
 
