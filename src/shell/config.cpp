@@ -27,9 +27,11 @@ namespace {
 
 FILE *LogFile = nullptr;
 
-// A refused hashsize= value, kept until the log exists to say so.
+// A refused hashsize= value and the entries in force when it was read, kept
+// until the log exists to say so.
 int nRefusedHash = 0;
 char szRefusedHash[32] = "";
+uint32_t nRefusedHashKept = 0;
 
 // Decimal integer at the start of text, clamped into int; 0 when there is none.
 long ReadNumber(const char *text, long low, long high) {
@@ -60,6 +62,7 @@ void SetHashSize(const char *value) {
   // 0 MB leaves no table and 4096 MB or more does not fit the 32-bit entry
   // count: the line is ignored and the table keeps the size it had.
   nRefusedHash = 1;
+  nRefusedHashKept = nHashEntries;
   size_t n = 0;
   while (value[n] && value[n] != '\n' && value[n] != '\r' && n < sizeof szRefusedHash - 1) n++;
   memcpy(szRefusedHash, value, n);
@@ -131,7 +134,7 @@ void OpenLog() {
            nKibitz, nResign, (int)nHashEntries, nEgtbCompression, szEgtbFolder);
   if (nRefusedHash)
     LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u entries\n",
-             szRefusedHash, nHashEntries);
+             szRefusedHash, nRefusedHashKept);
 }
 
 void LogPrint(const char *fmt, ...) {

@@ -59,6 +59,18 @@ TEST(Startup, LogHoldsTheConfigurationTheDialogueAndARefusedHashSize) {
   EXPECT_EQ(log.find("> Received    "), std::string::npos);
 }
 
+// The refusal names the size kept at that line, not what a later line set.
+TEST(Startup, ARefusedHashSizeNamesTheEntriesThenInForce) {
+  Engine engine("LogFile=1\nhashsize=64\nhashsize=5000\nhashsize=16\n");
+  engine.Send("quit");
+  EXPECT_EQ(engine.Process().Wait(10000), 0);
+  std::string log = ReadLogs(engine.Process().WorkDir());
+  EXPECT_NE(log.find("hashsize=5000 refused (the table must come out between 1 and 4095 MB), "
+                     "keeping 4194304 entries\n"),
+            std::string::npos)
+      << log.substr(0, 300);
+}
+
 TEST(Startup, KibitzSendsTheGreetingAndTheGoodbye) {
   Engine engine("hashsize=1\nkibitz=1\n");
   EXPECT_EQ(engine.Ask("new"),
