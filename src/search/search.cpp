@@ -51,6 +51,21 @@ int IndexOfMove(const Move *list, int count, const Move &m) {
   return -1;
 }
 
+// A command read by the poll works on the game's position, while twWhite,
+// twBlack and pieces describe the search's. The command sees the game's own
+// totals; the search gets its own back, moved by whatever the command changed
+// on the game's board (a ponder hit changes nothing; after a miss the search
+// stops and unwinds to the game's new totals).
+void InterpretDuringSearch() {
+  const int searchWhite = twWhite, searchBlack = twBlack, searchPieces = pieces;
+  SetTotals(GamePosition);
+  const int gameWhite = twWhite, gameBlack = twBlack, gamePieces = pieces;
+  Interpret();
+  twWhite = searchWhite + (twWhite - gameWhite);
+  twBlack = searchBlack + (twBlack - gameBlack);
+  pieces = searchPieces + (pieces - gamePieces);
+}
+
 void RootReport(int s, int alpha, int beta) {
   nFailHighPending = 0;
   const char *marker = "";
@@ -78,7 +93,7 @@ void SearchPoll() {
   // analysis or pondering would wait for nobody, so the engine ends at once.
   if (!nInputEnded && InputAvailable()) {
     const int r = ReadCommandLine(0);
-    if (r == 1) Interpret();
+    if (r == 1) InterpretDuringSearch();
     else if (r == -1 && nEngineMode != ENGINE_THINKING) QuitEngine(0);
   }
   if (nEngineMode != ENGINE_ANALYZING && !CheckTime() && nEngineCommand != COMMAND_ABORT)

@@ -89,6 +89,7 @@ int MoveCount(const Position &pos) {
 void Play(Game &g, const std::string &text) {
   Move m;
   if (!Legal(g.pos, text, &m)) return;
+  SetTotals(g.pos);  // the board's totals follow whichever model position moves
   MakeMove(m, g.pos);
   m.sigAfter = g.pos.sigPosition;
   g.history.push_back(m);
@@ -126,6 +127,7 @@ std::vector<Game> Apply(const Game &g, const Command &c) {
       return {n};
     case Kind::Undo:
       if (!n.history.empty()) {
+        SetTotals(n.pos);
         UnmakeMove(n.history.back(), n.pos);
         n.history.pop_back();
         n.engineSide = 15;
