@@ -17,13 +17,19 @@ class ReportTest : public SearchTest {
     CurrentPv.moves[1] = MakeTestMove(12, 28);   // e7e5
     CurrentPv.moves[2] = MakeTestMove(62, 45);   // g1f3
   }
-  // The printed output. With elapsedMs 0 a millisecond may still pass while the
-  // line is built, so the speed part, when it appears then, is left out.
+  // The printed output. A loaded machine may let the clock run on while the
+  // line is built: the line is printed again until the centisecond column
+  // cannot have moved. With elapsedMs 0 a millisecond may still pass, so the
+  // speed part, when it appears then, is left out.
   static std::string Capture(int score, int side, const char *marker, int final, uint32_t elapsedMs) {
-    nThinkStart = TickCount() - elapsedMs;
-    testing::internal::CaptureStdout();
-    PrintThinking(score, side, marker, final);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out;
+    for (int attempt = 0; attempt < 1000; attempt++) {
+      nThinkStart = TickCount() - elapsedMs;
+      testing::internal::CaptureStdout();
+      PrintThinking(score, side, marker, final);
+      out = testing::internal::GetCapturedStdout();
+      if ((TickCount() - nThinkStart) / 10 == elapsedMs / 10) break;
+    }
     if (elapsedMs == 0) out = std::regex_replace(out, std::regex(R"(\(\d+ KNPS\))"), "");
     return out;
   }
