@@ -193,6 +193,9 @@ bool PositionIsValid(const Position &pos);
 // knight, castling, pawns), check flags set; captures and promotions only when capturesOnly.
 // Writes at most MAX_MOVES records; pos is unchanged on return.
 int GenerateMoves(Position &pos, Move *list, int capturesOnly);
+// The number of legal moves, as GenerateMoves(pos, list, 0) returns it, without
+// building the list (perft's last ply).
+int CountLegalMoves(const Position &pos);
 int MakeMove(Move &move, Position &pos);                   // returns the captured code
 void UnmakeMove(const Move &move, Position &pos);
 // Passes the move (side to move not in check): move becomes an MF_NULL record

@@ -196,7 +196,108 @@ void GeneratePawnMoves(GenState &g, int capturesOnly) {
   }
 }
 
+// Moves a set of pawn targets stands for: four on the promotion ranks, one elsewhere.
+inline int PawnTargetCount(Bitboard targets) {
+  return PopCount(targets & ~PROMOTION_RANKS) + 4 * PopCount(targets & PROMOTION_RANKS);
+}
+
 }  // namespace
+
+// The generator's rules without the list: no check flags, no scores, and pawns
+// that are not pinned counted a whole set at a time.
+int CountLegalMoves(const Position &pos) {
+  const int us = pos.nSideToMove & 1, them = 1 - us;
+  const Bitboard *p = pos.bbPieces;
+  Bitboard ourKing = p[PieceIndex(KING, us)];
+  Bitboard theirKing = p[PieceIndex(KING, them)];
+  if (!ourKing || !theirKing) return 0;
+  const int k = LowestSquare(ourKing);
+  const Bitboard occ = pos.bbAll, own = pos.bbSide[us], enemy = pos.bbSide[them];
+  Bitboard theirQueens = p[PieceIndex(QUEEN, them)];
+  Bitboard checkers = (bbKnightAttacks[k] & p[PieceIndex(KNIGHT, them)]) |
+                      (bbPawnAttackers[them][k] & p[PieceIndex(PAWN, them)]) |
+                      (BishopAttacks(k, occ) & (theirQueens | p[PieceIndex(BISHOP, them)])) |
+                      (RookAttacks(k, occ) & (theirQueens | p[PieceIndex(ROOK, them)]));
+  Bitboard evasion = !checkers ? ~0ULL
+                     : !(checkers & (checkers - 1)) ? checkers | bbBetween[k][LowestSquare(checkers)]
+                                                    : 0;
+  const Bitboard pinned = LoneBlockers(pos, k, them, us);
+  const Bitboard allowed = ~own & ~theirKing;
+  int count = 0;
+
+  for (Bitboard kings = ourKing; kings;) {
+    int from = PopLowest(kings);
+    Bitboard occWithoutKing = occ & ~bbSquare[from];
+    for (Bitboard targets = bbKingAttacks[from] & allowed; targets;)
+      if (!AttackedWith(pos, PopLowest(targets), them, occWithoutKing)) ++count;
+  }
+  if (evasion) {
+    for (int type = QUEEN; type <= KNIGHT; ++type)
+      for (Bitboard mine = p[PieceIndex(type, us)]; mine;) {
+        int from = PopLowest(mine);
+        Bitboard targets = PieceAttacks(type, from, occ) & allowed & evasion;
+        if (pinned & bbSquare[from]) targets &= bbLine[k][from];
+        count += PopCount(targets);
+      }
+  }
+
+  if (pos.nCastle && !checkers) {
+    // Only the count is kept, so the list is a scratch one and the flags do not matter.
+    Move scratch[4];
+    GenState g{pos, scratch, 0, us, them, k, LowestSquare(theirKing), occ, own, enemy, 0, 0, 0, {}};
+    if (us == 0) {
+      TryCastle(g, CASTLE_WK, MF_CASTLE_K, 60, 62, 63, 61, bbSquare[61] | bbSquare[62], 61, 62);
+      TryCastle(g, CASTLE_WQ, MF_CASTLE_Q, 60, 58, 56, 59, bbSquare[57] | bbSquare[58] | bbSquare[59], 58, 59);
+    } else {
+      TryCastle(g, CASTLE_BK, MF_CASTLE_K, 4, 6, 7, 5, bbSquare[5] | bbSquare[6], 5, 6);
+      TryCastle(g, CASTLE_BQ, MF_CASTLE_Q, 4, 2, 0, 3, bbSquare[1] | bbSquare[2] | bbSquare[3], 2, 3);
+    }
+    count += g.count;
+  }
+
+  // Pawns stand on ranks 2 to 7; a pawn's pushes and captures come from bbPawnMoves.
+  const Bitboard pawns = p[PieceIndex(PAWN, us)] & ~(bbRank[0] | bbRank[7]);
+  const Bitboard empty = ~occ;
+  const Bitboard victims = enemy & ~theirKing;
+  if (evasion) {
+    Bitboard free = pawns & ~pinned;
+    Bitboard single, twice, left, right;
+    if (us == 0) {
+      single = (free >> 8) & empty;
+      twice = ((single & bbRank[5]) >> 8) & empty;
+      left = ((free & ~bbFile[0]) >> 9) & victims;
+      right = ((free & ~bbFile[7]) >> 7) & victims;
+    } else {
+      single = (free << 8) & empty;
+      twice = ((single & bbRank[2]) << 8) & empty;
+      left = ((free & ~bbFile[0]) << 7) & victims;
+      right = ((free & ~bbFile[7]) << 9) & victims;
+    }
+    count += PawnTargetCount(single & evasion) + PawnTargetCount(twice & evasion) +
+             PawnTargetCount(left & evasion) + PawnTargetCount(right & evasion);
+    for (Bitboard stuck = pawns & pinned; stuck;) {
+      int from = PopLowest(stuck);
+      Bitboard moves = bbPawnMoves[us][from];
+      Bitboard captures = moves & ~bbFile[FileOf(from)] & victims;
+      Bitboard pushes = moves & bbFile[FileOf(from)] & empty;
+      // A double step needs the square passed over empty as well.
+      Bitboard step = bbSquare[us == 0 ? from - 8 : from + 8];
+      if (!(pushes & step)) pushes = 0;
+      count += PawnTargetCount((captures | pushes) & evasion & bbLine[k][from]);
+    }
+  }
+
+  int ep = pos.nEpSquare;
+  if (ep >= 0 && ep < 64 && pos.nBoard[ep] == MakeCode(PAWN, them)) {
+    int epTarget = us == 0 ? ep - 8 : ep + 8;
+    Move scratch[2];
+    GenState g{pos, scratch, 0, us, them, k, LowestSquare(theirKing), occ, own, enemy, 0, 0, 0, {}};
+    for (Bitboard takers = bbPawnAttackers[us][epTarget] & pawns; takers;)
+      TryEnPassant(g, PopLowest(takers), epTarget, ep);
+    count += g.count;
+  }
+  return count < MAX_MOVES ? count : MAX_MOVES;
+}
 
 int GenerateMoves(Position &pos, Move *list, int capturesOnly) {
   GenState g{pos, list, 0, pos.nSideToMove & 1, 1 - (pos.nSideToMove & 1), 0, 0, 0, 0, 0, 0, 0, 0, {}};

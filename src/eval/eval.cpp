@@ -13,6 +13,7 @@
 
 EvalHashEntry *EvalHashTable = nullptr;
 PawnHashEntry *PawnHashTable = nullptr;
+int nEvalHashWritten, nPawnHashWritten;
 int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;
 int nEvalVerbose;
 
@@ -260,6 +261,7 @@ void StoreEval(uint64_t sig, int score) {
     return;
   }
   CountHashStat(nEvalHashSaves);
+  nEvalHashWritten = 1;
   slot.sig = sig;
   slot.score = (int16_t)score;
 }

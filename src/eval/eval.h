@@ -25,6 +25,8 @@ constexpr uint32_t PAWN_HASH_SLOTS = 1048576;   // 16 MiB
 
 extern EvalHashEntry *EvalHashTable;   // allocated by AllocateHashTables; null when absent
 extern PawnHashEntry *PawnHashTable;   // allocated by AllocateHashTables; null when absent
+// Set by every write into the cache; ClearHashTables skips a cache whose memory is still zero.
+extern int nEvalHashWritten, nPawnHashWritten;
 extern int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;  // cache statistics for the log
 extern int nEvalVerbose;               // set while the eval command runs: print trace lines
 

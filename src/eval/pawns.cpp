@@ -122,6 +122,7 @@ int EvaluatePawns(const Position &pos, uint64_t key) {
     if (slot->key == key) {
       if (nLog) CountHashStat(nHashBails);
     } else {
+      nPawnHashWritten = 1;
       slot->key = key;
       slot->score = (int16_t)score;
     }

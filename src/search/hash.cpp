@@ -9,6 +9,7 @@
 #include "board/score.h"
 #include "eval/eval.h"
 #include "shell/config.h"
+#include "shell/platform.h"
 
 HashEntry *HashTable = nullptr;
 int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
@@ -19,6 +20,7 @@ namespace {
 // nHashEntries can never index past the table.
 uint64_t HashMask = 0;
 size_t HashBytes = 0;
+int nHashWritten = 0;   // set by StoreHash; a table still zero needs no clearing
 
 constexpr size_t EVAL_HASH_BYTES = size_t(EVAL_HASH_SLOTS) * sizeof(EvalHashEntry);
 constexpr size_t PAWN_HASH_BYTES = size_t(PAWN_HASH_SLOTS) * sizeof(PawnHashEntry);
@@ -26,14 +28,15 @@ static_assert(EVAL_HASH_BYTES == 33554432, "eval cache is 32 MB");
 static_assert(PAWN_HASH_BYTES == 16777216, "pawn cache is 16 MB");
 
 void ReleaseTables() {
-  free(HashTable);
-  free(EvalHashTable);
-  free(PawnHashTable);
+  FreeTable(HashTable, HashBytes);
+  FreeTable(EvalHashTable, EVAL_HASH_BYTES);
+  FreeTable(PawnHashTable, PAWN_HASH_BYTES);
   HashTable = nullptr;
   EvalHashTable = nullptr;
   PawnHashTable = nullptr;
   HashMask = 0;
   HashBytes = 0;
+  nHashWritten = nEvalHashWritten = nPawnHashWritten = 0;
 }
 
 
@@ -46,7 +49,7 @@ bool AllocateHashTables() {
   const size_t bytes = size_t(nHashEntries) * sizeof(HashEntry);
   LogPrint("allocating hash table of %ld (%dMB) size, each entry is %d bytes\n", (long)bytes,
            (int)(bytes >> 20), (int)sizeof(HashEntry));
-  if (nHashEntries) HashTable = static_cast<HashEntry *>(calloc(nHashEntries, sizeof(HashEntry)));
+  HashTable = static_cast<HashEntry *>(AllocateTable(bytes));
   if (HashTable) {
     HashMask = nHashEntries - 1;
     HashBytes = bytes;
@@ -54,21 +57,24 @@ bool AllocateHashTables() {
 
   LogPrint("allocating eval hash table of %ld (%dMB) size, each entry is %d bytes\n",
            (long)EVAL_HASH_BYTES, (int)(EVAL_HASH_BYTES >> 20), (int)sizeof(EvalHashEntry));
-  EvalHashTable = static_cast<EvalHashEntry *>(calloc(EVAL_HASH_SLOTS, sizeof(EvalHashEntry)));
+  EvalHashTable = static_cast<EvalHashEntry *>(AllocateTable(EVAL_HASH_BYTES));
 
   LogPrint("allocating pawn hash table of %ld (%dMB) size, each entry is %d bytes\n",
            (long)PAWN_HASH_BYTES, (int)(PAWN_HASH_BYTES >> 20), (int)sizeof(PawnHashEntry));
-  PawnHashTable = static_cast<PawnHashEntry *>(calloc(PAWN_HASH_SLOTS, sizeof(PawnHashEntry)));
+  PawnHashTable = static_cast<PawnHashEntry *>(AllocateTable(PAWN_HASH_BYTES));
 
-  if (!HashTable) return false;
-  ClearHashTables(PawnHashTable != nullptr);
-  return true;
+  // Fresh pages from the system are zero: the tables start empty without a pass over them.
+  return HashTable != nullptr;
 }
 
+// Only tables written since their last clear are wiped: the rest are still zero,
+// and wiping them would only drag every page of them into memory.
 void ClearHashTables(int pawnsToo) {
-  if (HashTable) memset(HashTable, 0, HashBytes);
-  if (EvalHashTable) memset(EvalHashTable, 0, EVAL_HASH_BYTES);
-  if (pawnsToo && PawnHashTable) memset(PawnHashTable, 0, PAWN_HASH_BYTES);
+  if (HashTable && nHashWritten) memset(HashTable, 0, HashBytes);
+  if (EvalHashTable && nEvalHashWritten) memset(EvalHashTable, 0, EVAL_HASH_BYTES);
+  if (pawnsToo && PawnHashTable && nPawnHashWritten) memset(PawnHashTable, 0, PAWN_HASH_BYTES);
+  nHashWritten = nEvalHashWritten = 0;
+  if (pawnsToo) nPawnHashWritten = 0;
 }
 
 int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int pondering,
@@ -123,6 +129,7 @@ void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
   if (bound == HASH_EXACT && abs(score) >= SCORE_MATE_BOUND) score += score > 0 ? ply : -ply;
 
   HashEntry &slot = HashTable[sig & HashMask];
+  nHashWritten = 1;
   slot.signature = sig;
   // The narrow fields saturate rather than wrap: a wrapped depth would claim a deep search.
   slot.score = (int16_t)std::clamp<int>(score, INT16_MIN, INT16_MAX);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <sys/mman.h>
 #include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
@@ -137,6 +138,44 @@ void *RunStackCall(void *p) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr size_t HUGE_PAGE_BYTES = 2u << 20;
+
+// Whole pages for a table of `bytes`; tables of a huge page or more are rounded
+// to huge pages so the kernel can back all of them that way.
+size_t TableSpan(size_t bytes) {
+  size_t unit = bytes >= HUGE_PAGE_BYTES ? HUGE_PAGE_BYTES : (size_t)sysconf(_SC_PAGESIZE);
+  return (bytes + unit - 1) / unit * unit;
+}
+
+}  // namespace
+
+void *AllocateTable(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  size_t span = TableSpan(bytes);
+  if (span < HUGE_PAGE_BYTES) {
+    void *p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+  }
+  // Map a huge page more than needed and trim both ends to a huge-page boundary.
+  size_t mapped = span + HUGE_PAGE_BYTES;
+  void *raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  uintptr_t start = ((uintptr_t)raw + HUGE_PAGE_BYTES - 1) & ~(uintptr_t)(HUGE_PAGE_BYTES - 1);
+  size_t head = start - (uintptr_t)raw;
+  if (head) munmap(raw, head);
+  if (mapped - head - span) munmap((char *)start + span, mapped - head - span);
+#ifdef MADV_HUGEPAGE
+  madvise((void *)start, span, MADV_HUGEPAGE);   // advice only: ordinary pages if refused
+#endif
+  return (void *)start;
+}
+
+void FreeTable(void *table, size_t bytes) {
+  if (table) munmap(table, TableSpan(bytes));
+}
 
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes) {
   StackCall call = {fn, arg, 0};

@@ -3,6 +3,7 @@
 // Windows build would replace this file's source only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 uint32_t TickCount();                 // milliseconds from a monotonic clock (wraps at 2^32)
@@ -16,5 +17,10 @@ int InputAvailable();
 // A longer line is returned in pieces; the rest comes with the next call.
 int ReadInputLine(char *buf, int size);
 void DiscardPendingInput();           // drop keys typed ahead on a terminal (never a pipe's commands)
+// Zeroed memory for a large table straight from the system (no clearing pass), on
+// huge pages where the system offers them: fewer page faults and TLB misses for
+// tables probed at random. Null when it cannot be had; give it back with FreeTable.
+void *AllocateTable(size_t bytes);
+void FreeTable(void *table, size_t bytes);
 // Run fn(arg) on a thread with the given stack size and return its result.
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes);

@@ -17,7 +17,8 @@ std::string Describe(const Move &m) {
   return std::string(MoveText(buf, m, 0)) + " flags " + std::to_string(m.nFlags) + " score " + std::to_string(m.nScore);
 }
 
-// Both generators, both modes, must give identical lists; the position must come back unchanged.
+// Both generators, both modes, must give identical lists, and the count-only
+// generator the same number; the position must come back unchanged.
 void ExpectSameAsReference(Position &pos, const char *where) {
   for (int capturesOnly = 0; capturesOnly < 2; ++capturesOnly) {
     Move fast[MAX_MOVES], slow[1024];
@@ -26,6 +27,9 @@ void ExpectSameAsReference(Position &pos, const char *where) {
     ASSERT_EQ(0, memcmp(&before, &pos, sizeof pos)) << where;
     int nSlow = ReferenceGenerate(pos, slow, capturesOnly);
     ASSERT_EQ(nFast, nSlow) << where << " capturesOnly " << capturesOnly;
+    if (!capturesOnly) {
+      ASSERT_EQ(CountLegalMoves(pos), nSlow) << where << " (count only)";
+    }
     for (int i = 0; i < nFast; ++i)
       ASSERT_EQ(Describe(fast[i]), Describe(slow[i])) << where << " capturesOnly " << capturesOnly << " index " << i;
   }

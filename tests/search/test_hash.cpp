@@ -166,20 +166,33 @@ TEST_F(HashTest, CountersMoveOnlyWhileLogging) {
   nHashProbes = probes;
 }
 
+// The caches are filled through their own store paths: clearing skips a cache
+// nothing has written to, so it must notice every real write.
 TEST_F(HashTest, ClearingSparesThePawnCacheUnlessAsked) {
   ASSERT_NE(EvalHashTable, nullptr);
   ASSERT_NE(PawnHashTable, nullptr);
-  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);
-  EvalHashTable[5].sig = SIG;
-  PawnHashTable[5].key = SIG;
+  InitAttackTables();
+  Position pos;
+  SetStartPosition(pos);
+  pos.sigPosition = SIG;
+  const EvalHashEntry &evalSlot = EvalHashTable[SIG & (EVAL_HASH_SLOTS - 1)];
+  const PawnHashEntry &pawnSlot = PawnHashTable[SIG & (PAWN_HASH_SLOTS - 1)];
 
-  ClearHashTables(0);
-  EXPECT_EQ(Probe(SIG, 5, 2, 0, 100), HASH_NO_ENTRY);
-  EXPECT_EQ(EvalHashTable[5].sig, 0u);
-  EXPECT_EQ(PawnHashTable[5].key, SIG);
+  for (int round = 0; round < 2; ++round) {   // the second round writes into cleared tables
+    StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);
+    Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
+    EvaluatePawns(pos, SIG);
+    ASSERT_EQ(evalSlot.sig, SIG);
+    ASSERT_EQ(pawnSlot.key, SIG);
 
-  ClearHashTables(1);
-  EXPECT_EQ(PawnHashTable[5].key, 0u);
+    ClearHashTables(0);
+    EXPECT_EQ(Probe(SIG, 5, 2, 0, 100), HASH_NO_ENTRY);
+    EXPECT_EQ(evalSlot.sig, 0u);
+    EXPECT_EQ(pawnSlot.key, SIG);
+
+    ClearHashTables(1);
+    EXPECT_EQ(pawnSlot.key, 0u);
+  }
 }
 
 TEST(HashTables, NoEntriesMeansNoTable) {
