@@ -96,7 +96,18 @@ inline int PopCountSoftware(Bitboard x) {
   x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
   return (int)((x * 0x0101010101010101ULL) >> 56);
 }
-inline int PopCount(Bitboard b) { return nHasPopcnt ? PopCountHardware(b) : PopCountSoftware(b); }
+// The instruction is written out so it inlines into every caller: the compiler
+// may not emit it itself, since the program must run on processors without it.
+inline int PopCountInstruction(Bitboard b) {
+#if defined(__x86_64__)
+  uint64_t n;
+  __asm__("popcntq %1, %0" : "=r"(n) : "rm"(b) : "cc");
+  return (int)n;
+#else
+  return PopCountHardware(b);
+#endif
+}
+inline int PopCount(Bitboard b) { return nHasPopcnt ? PopCountInstruction(b) : PopCountSoftware(b); }
 
 // ---- Attack tables (filled by InitAttackTables, read-only afterwards) ----
 extern const Bitboard bbRank[8];

@@ -140,23 +140,33 @@ int OutpostBonus(const Position &pos, int sq, int colour) {
   return KnightOutpost[sq ^ 56];
 }
 
+// The pawn cache's key: the piece keys of every pawn, rook, queen and king.
+uint64_t PawnKey(const Position &pos) {
+  static const int keyed[4] = {KING, QUEEN, ROOK, PAWN};
+  uint64_t key = 0;
+  for (int colour = 0; colour < 2; colour++) {
+    const uint64_t *keys = SignatureKeys + colour * 384;
+    for (int type : keyed)
+      for (Bitboard b = pos.bbPieces[PieceIndex(type, colour)]; b;) key ^= keys[type * 64 + PopLowest(b)];
+  }
+  return key;
+}
+
 // Placement, mobility, rook-file and outpost terms of one side's pieces, from
-// that side's point of view; folds its pawns, rooks and queens into *pawnKey.
-int PieceTerms(const Position &pos, int colour, uint64_t *pawnKey) {
+// that side's point of view.
+int PieceTerms(const Position &pos, int colour) {
   const Bitboard *bb = pos.bbPieces;
   const Bitboard occ = pos.bbAll;
   const Bitboard notOwn = ~pos.bbSide[colour];
   const Bitboard allPawns = bb[PieceIndex(PAWN, 0)] | bb[PieceIndex(PAWN, 1)];
   const Bitboard enemyPawns = bb[PieceIndex(PAWN, colour ^ 1)];
   const int mirror = colour ? 56 : 0;
-  const uint64_t *keys = SignatureKeys + colour * 384;
   int score = 0;
 
   for (Bitboard b = bb[PieceIndex(QUEEN, colour)]; b;) {
     int sq = PopLowest(b);
     score += PstQueen[sq ^ mirror] + 2 * PopCount(RookAttacks(sq, occ) & notOwn) +
              4 * PopCount(BishopAttacks(sq, occ) & notOwn);
-    *pawnKey ^= keys[QUEEN * 64 + sq];
   }
   for (Bitboard b = bb[PieceIndex(ROOK, colour)]; b;) {
     int sq = PopLowest(b);
@@ -166,7 +176,6 @@ int PieceTerms(const Position &pos, int colour, uint64_t *pawnKey) {
       score += 30;
     else if (!(file & enemyPawns))
       score += 10;
-    *pawnKey ^= keys[ROOK * 64 + sq];
   }
   for (Bitboard b = bb[PieceIndex(BISHOP, colour)]; b;) {
     int sq = PopLowest(b);
@@ -180,7 +189,6 @@ int PieceTerms(const Position &pos, int colour, uint64_t *pawnKey) {
   for (Bitboard b = bb[PieceIndex(PAWN, colour)]; b;) {
     int sq = PopLowest(b);
     score += PstPawn[sq ^ mirror];
-    *pawnKey ^= keys[PAWN * 64 + sq];
   }
   return score;
 }
@@ -283,13 +291,13 @@ int Evaluate(Position &pos, int alpha, int beta) {
   int score = twWhite - twBlack;
   Trace("after total wood", score);
 
-  uint64_t pawnKey = 0;
-  score += PieceTerms(pos, 0, &pawnKey);
-  score -= PieceTerms(pos, 1, &pawnKey);
+  // Key first, so the pawn cache's slot loads while the pieces are counted.
+  const uint64_t pawnKey = PawnKey(pos);
+  PrefetchPawns(pawnKey);
+  score += PieceTerms(pos, 0);
+  score -= PieceTerms(pos, 1);
   const int whiteKing = LowestSquare(bb[PieceIndex(KING, 0)]);
   const int blackKing = LowestSquare(bb[PieceIndex(KING, 1)]);
-  pawnKey ^= SignatureKeys[KING * 64 + whiteKing];
-  pawnKey ^= SignatureKeys[384 + KING * 64 + blackKing];
   Trace("after piece counting", score);
 
   score += EvaluatePawns(pos, pawnKey);

@@ -30,6 +30,13 @@ extern int nEvalHashWritten, nPawnHashWritten;
 extern int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;  // cache statistics for the log
 extern int nEvalVerbose;               // set while the eval command runs: print trace lines
 
+// Starts loading sig's evaluation-cache slot (see PrefetchHash).
+inline void PrefetchEval(uint64_t sig) {
+  if (EvalHashTable) __builtin_prefetch(&EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)]);
+}
+inline void PrefetchPawns(uint64_t key) {
+  if (PawnHashTable) __builtin_prefetch(&PawnHashTable[key & (PAWN_HASH_SLOTS - 1)]);
+}
 // Score of pos for the side to move, clamped into [alpha, beta].
 int Evaluate(Position &pos, int alpha, int beta);
 // Pawn structure of pos from White's point of view, cached under key.

@@ -12,13 +12,11 @@
 #include "shell/platform.h"
 
 HashEntry *HashTable = nullptr;
+uint64_t nHashMask = 0;
 int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
 
 namespace {
 
-// Slot mask of the allocated table, fixed at allocation so a later change of
-// nHashEntries can never index past the table.
-uint64_t HashMask = 0;
 size_t HashBytes = 0;
 int nHashWritten = 0;   // set by StoreHash; a table still zero needs no clearing
 
@@ -34,7 +32,7 @@ void ReleaseTables() {
   HashTable = nullptr;
   EvalHashTable = nullptr;
   PawnHashTable = nullptr;
-  HashMask = 0;
+  nHashMask = 0;
   HashBytes = 0;
   nHashWritten = nEvalHashWritten = nPawnHashWritten = 0;
 }
@@ -51,7 +49,7 @@ bool AllocateHashTables() {
            (int)(bytes >> 20), (int)sizeof(HashEntry));
   HashTable = static_cast<HashEntry *>(AllocateTable(bytes));
   if (HashTable) {
-    HashMask = nHashEntries - 1;
+    nHashMask = nHashEntries - 1;
     HashBytes = bytes;
   }
 
@@ -82,7 +80,7 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int ponderi
   if (entry) *entry = nullptr;
   if (!HashTable) return HASH_NO_ENTRY;
 
-  const HashEntry &slot = HashTable[sig & HashMask];
+  const HashEntry &slot = HashTable[sig & nHashMask];
   if (nLog) CountHashStat(nHashProbes);
   if (slot.signature != sig) {
     if (nLog && slot.bound == 0) CountHashStat(nHashZeroes);
@@ -128,7 +126,7 @@ void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
   // Exact mate scores are stored as distances from this node, not from the root.
   if (bound == HASH_EXACT && abs(score) >= SCORE_MATE_BOUND) score += score > 0 ? ply : -ply;
 
-  HashEntry &slot = HashTable[sig & HashMask];
+  HashEntry &slot = HashTable[sig & nHashMask];
   nHashWritten = 1;
   slot.signature = sig;
   // The narrow fields saturate rather than wrap: a wrapped depth would claim a deep search.

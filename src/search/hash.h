@@ -23,6 +23,9 @@ struct HashEntry {
 static_assert(sizeof(HashEntry) == 16, "hash entries are 16 bytes");
 
 extern HashEntry *HashTable;   // nHashEntries slots; null when absent
+// Slot mask of the allocated table (0 without one), fixed at allocation so a
+// later change of nHashEntries can never index past the table.
+extern uint64_t nHashMask;
 // Statistics for the log (counted while logging); the pawn cache adds to them as well.
 extern int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
 
@@ -32,6 +35,9 @@ inline void CountHashStat(int &counter) { if (counter != INT_MAX) ++counter; }
 // Outcome of ProbeHash.
 enum HashProbeResult { HASH_NO_ENTRY = 0, HASH_NO_CUTOFF = 1, HASH_CUTOFF = 2 };
 
+// Starts loading sig's slot into the cache: called right after a move is made,
+// the slot then arrives while the child node does its first work.
+inline void PrefetchHash(uint64_t sig) { __builtin_prefetch(&HashTable[sig & nHashMask]); }
 bool AllocateHashTables();      // false when the transposition table cannot be had
 void ClearHashTables(int pawnsToo);
 // On HASH_CUTOFF *score ends the node; on HASH_NO_CUTOFF *entry is the matching slot.

@@ -110,6 +110,7 @@ int Quiesce(int alpha, int beta, PvRecord &pv) {
     }
 
     MakeMove(move, pos);
+    PrefetchEval(pos.sigPosition);
     nPly++;
     nQuiescencePly++;
     move.sigAfter = pos.sigPosition;

@@ -31,9 +31,14 @@ inline int DrawScore(int alpha, int beta) {
   return 0;
 }
 
-// The node's position occurred before with the same side to move.
-bool RepeatsEarlierPosition(uint64_t sig) {
-  for (int k = nSearchHistoryCount - 3; k >= 0; k -= 2)
+// The node's position occurred before with the same side to move. Positions
+// before the last capture or pawn move cannot recur, so the fifty counter
+// bounds the scan: the record at nSearchHistoryCount - 1 - fifty is the one
+// that reset the counter.
+bool RepeatsEarlierPosition(uint64_t sig, int fifty) {
+  int oldest = nSearchHistoryCount - 1 - fifty;
+  if (oldest < 0) oldest = 0;
+  for (int k = nSearchHistoryCount - 3; k >= oldest; k -= 2)
     if (SearchHistory[k].sigAfter == sig) return true;
   return false;
 }
@@ -118,7 +123,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   const uint64_t sig = pos.sigPosition;
 
   if (nPly > 0) {
-    if (RepeatsEarlierPosition(sig)) return DrawScore(alpha, beta);
+    if (RepeatsEarlierPosition(sig, pos.nFifty)) return DrawScore(alpha, beta);
     if (sig == SetupSignature) return DrawScore(alpha, beta);
     // The fifty-move rule does not rescue a side that is mated.
     if (pos.nFifty >= 100 && GenerateMoves(pos, list, 0) > 0) return DrawScore(alpha, beta);
@@ -169,6 +174,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   if (!isPv && nPly > 0 && depth >= 2 && HasPieces(pos) && !afterNull && !pos.nInCheck) {
     Move &record = SearchHistory[nSearchHistoryCount++];
     MakeNullMove(record, pos);
+    PrefetchHash(pos.sigPosition);
     record.sigAfter = pos.sigPosition;
     nPly++;
 
@@ -220,6 +226,8 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     Move &move = list[i];
 
     MakeMove(move, pos);
+    PrefetchHash(pos.sigPosition);
+    PrefetchEval(pos.sigPosition);
     move.sigAfter = pos.sigPosition;
     SearchHistory[nSearchHistoryCount++] = move;
     nPly++;

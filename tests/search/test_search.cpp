@@ -85,11 +85,14 @@ TEST_F(SearchTest, RepetitionAndSetupPositionAreDrawsClampedIntoTheWindow) {
   struct Case {
     Source source;
     int alpha, beta, expected;
+    int fifty = 10;   // plies since the last capture or pawn move
   };
   const Case cases[] = {
       {SAME_SIDE_EARLIER, -100, 100, 0},
       {SAME_SIDE_EARLIER, 50, 100, 50},
       {SAME_SIDE_EARLIER, -100, -50, -50},
+      {SAME_SIDE_EARLIER, -100, 100, 0, 4},     // the match is the position after the reset
+      {SAME_SIDE_EARLIER, -100, 100, 100, 3},   // the match lies before a capture or pawn move
       {SETUP, -100, 100, 0},
       {SETUP, 20, 21, 20},
       {OTHER_SIDE_EARLIER, -100, 100, 100},   // not the same side to move: no draw
@@ -98,6 +101,7 @@ TEST_F(SearchTest, RepetitionAndSetupPositionAreDrawsClampedIntoTheWindow) {
   for (const Case &c : cases) {
     ClearHashTables(1);
     CopyGameToSearch();
+    SearchPosition.nFifty = c.fifty;
     SetupSignature = 0;
     std::memset(SearchHistory, 0, 8 * sizeof(Move));
     nSearchHistoryCount = 6;
