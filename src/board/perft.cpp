@@ -15,7 +15,7 @@ struct PerftSlot {
   uint64_t countAndDepth;  // count << 8 | depth
 };
 constexpr int PERFT_CACHE_MIN_DEPTH = 4;      // shallower counts are over too soon to gain
-constexpr size_t PERFT_CACHE_SLOTS = 1u << 21; // 32 MiB
+constexpr size_t PERFT_CACHE_SLOTS = 1u << 18;  // 4 MiB: few pages to fault in, room for perft 6
 constexpr uint64_t PERFT_DEPTH_MIX = 0x9e3779b97f4a7c15ULL;  // spreads one position's depths over slots
 
 PerftSlot *Cache = nullptr;

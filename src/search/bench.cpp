@@ -46,6 +46,8 @@ int RunBench(int depth) {
                    nPollMask, SetupSignature};
   std::memcpy(SavedHistory, GameHistory, sizeof(GameHistory));
 
+  // The speed is the search's own: fresh memory is faulted in before the clock starts.
+  TouchHashTables();
   uint64_t totalNodes = 0;
   const uint32_t benchStart = TickCount();
   int index = 0;

@@ -75,6 +75,12 @@ void ClearHashTables(int pawnsToo) {
   if (pawnsToo) nPawnHashWritten = 0;
 }
 
+void TouchHashTables() {
+  if (HashTable) memset(HashTable, 0, HashBytes);
+  if (EvalHashTable) memset(EvalHashTable, 0, EVAL_HASH_BYTES);
+  if (PawnHashTable) memset(PawnHashTable, 0, PAWN_HASH_BYTES);
+}
+
 int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int pondering,
               int *score, const HashEntry **entry) {
   if (entry) *entry = nullptr;

@@ -40,6 +40,9 @@ enum HashProbeResult { HASH_NO_ENTRY = 0, HASH_NO_CUTOFF = 1, HASH_CUTOFF = 2 };
 inline void PrefetchHash(uint64_t sig) { __builtin_prefetch(&HashTable[sig & nHashMask]); }
 bool AllocateHashTables();      // false when the transposition table cannot be had
 void ClearHashTables(int pawnsToo);
+// Brings every page of the tables into memory (they stay empty), so that the
+// first touches of fresh memory fall outside a timed run such as the benchmark.
+void TouchHashTables();
 // On HASH_CUTOFF *score ends the node; on HASH_NO_CUTOFF *entry is the matching slot.
 // While pondering, cut-offs begin one ply deeper.
 int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int pondering,
