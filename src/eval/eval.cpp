@@ -13,7 +13,7 @@
 
 EvalHashEntry *EvalHashTable = nullptr;
 PawnHashEntry *PawnHashTable = nullptr;
-int nEvalHashWritten, nPawnHashWritten;
+uint8_t nEvalGeneration = 1, nPawnGeneration = 1;
 int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;
 int nEvalVerbose;
 
@@ -264,14 +264,14 @@ bool IsMaterialDraw(const Position &pos) {
 void StoreEval(uint64_t sig, int score) {
   if (!EvalHashTable) return;
   EvalHashEntry &slot = EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)];
-  if (slot.sig == sig) {
+  if (LiveSig(slot) == sig) {
     CountHashStat(nEvalHashBails);
     return;
   }
   CountHashStat(nEvalHashSaves);
-  nEvalHashWritten = 1;
   slot.sig = sig;
   slot.score = (int16_t)score;
+  slot.generation = nEvalGeneration;
 }
 
 }  // namespace
@@ -281,9 +281,10 @@ int Evaluate(Position &pos, int alpha, int beta) {
   if (EvalHashTable) {
     CountHashStat(nEvalHashProbes);
     const EvalHashEntry &slot = EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)];
-    if (slot.sig == sig) {
+    if (LiveSig(slot) == sig) {
       CountHashStat(nEvalHashHits);
-      return std::clamp<int>(slot.score, alpha, beta);
+      // A stale slot only matches the signature 0, as an all-zero slot would: score 0.
+      return std::clamp<int>(slot.generation == nEvalGeneration ? slot.score : 0, alpha, beta);
     }
   }
 

@@ -7,17 +7,20 @@
 #include "board/board.h"
 
 // One slot of the evaluation cache: full signature and score for the side to move.
+// A slot of another generation than the cache's reads as empty (see hash.h).
 struct EvalHashEntry {
   uint64_t sig;
   int16_t score;
-  int16_t pad[3];
+  uint8_t generation;
+  uint8_t pad[5];
 };
 
 // One slot of the pawn cache: pawn-hash key and score from White's point of view.
 struct PawnHashEntry {
   uint64_t key;
   int16_t score;
-  int16_t pad[3];
+  uint8_t generation;
+  uint8_t pad[5];
 };
 
 constexpr uint32_t EVAL_HASH_SLOTS = 2097152;   // 32 MiB
@@ -25,8 +28,10 @@ constexpr uint32_t PAWN_HASH_SLOTS = 1048576;   // 16 MiB
 
 extern EvalHashEntry *EvalHashTable;   // allocated by AllocateHashTables; null when absent
 extern PawnHashEntry *PawnHashTable;   // allocated by AllocateHashTables; null when absent
-// Set by every write into the cache; ClearHashTables skips a cache whose memory is still zero.
-extern int nEvalHashWritten, nPawnHashWritten;
+extern uint8_t nEvalGeneration, nPawnGeneration;   // generations of live cache slots (1..255)
+// The signature or key a slot holds as seen by a probe: 0 for a slot of an old generation.
+inline uint64_t LiveSig(const EvalHashEntry &slot) { return slot.generation == nEvalGeneration ? slot.sig : 0; }
+inline uint64_t LiveKey(const PawnHashEntry &slot) { return slot.generation == nPawnGeneration ? slot.key : 0; }
 extern int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;  // cache statistics for the log
 extern int nEvalVerbose;               // set while the eval command runs: print trace lines
 

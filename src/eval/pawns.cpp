@@ -105,9 +105,10 @@ int EvaluatePawns(const Position &pos, uint64_t key) {
   if (PawnHashTable) {
     slot = &PawnHashTable[key & (PAWN_HASH_SLOTS - 1)];
     if (nLog) CountHashStat(nHashProbes);
-    if (slot->key == key) {
+    if (LiveKey(*slot) == key) {
       if (nLog) CountHashStat(nHashHits);
-      return slot->score;
+      // A stale slot only matches the key 0, as an all-zero slot would: score 0.
+      return slot->generation == nPawnGeneration ? slot->score : 0;
     }
   }
 
@@ -119,12 +120,12 @@ int EvaluatePawns(const Position &pos, uint64_t key) {
 
   if (slot) {
     if (nLog) CountHashStat(nHashSaves);
-    if (slot->key == key) {
+    if (LiveKey(*slot) == key) {
       if (nLog) CountHashStat(nHashBails);
     } else {
-      nPawnHashWritten = 1;
       slot->key = key;
       slot->score = (int16_t)score;
+      slot->generation = nPawnGeneration;
     }
   }
   return score;

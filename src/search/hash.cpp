@@ -13,12 +13,13 @@
 
 HashEntry *HashTable = nullptr;
 uint64_t nHashMask = 0;
+uint8_t nHashGeneration = 1;
 int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
 
 namespace {
 
 size_t HashBytes = 0;
-int nHashWritten = 0;   // set by StoreHash; a table still zero needs no clearing
+const HashEntry ZeroEntry = {};   // what a stale slot reads as
 
 constexpr size_t EVAL_HASH_BYTES = size_t(EVAL_HASH_SLOTS) * sizeof(EvalHashEntry);
 constexpr size_t PAWN_HASH_BYTES = size_t(PAWN_HASH_SLOTS) * sizeof(PawnHashEntry);
@@ -34,7 +35,15 @@ void ReleaseTables() {
   PawnHashTable = nullptr;
   nHashMask = 0;
   HashBytes = 0;
-  nHashWritten = nEvalHashWritten = nPawnHashWritten = 0;
+  // Fresh memory is all generation 0, older than any live one.
+  nHashGeneration = nEvalGeneration = nPawnGeneration = 1;
+}
+
+// Next generation of a table; after the last one the memory is wiped for real.
+uint8_t NextGeneration(uint8_t generation, unsigned last, void *table, size_t bytes) {
+  if (generation < last) return (uint8_t)(generation + 1);
+  if (table) memset(table, 0, bytes);
+  return 1;
 }
 
 
@@ -65,14 +74,12 @@ bool AllocateHashTables() {
   return HashTable != nullptr;
 }
 
-// Only tables written since their last clear are wiped: the rest are still zero,
-// and wiping them would only drag every page of them into memory.
+// A clear costs nothing but a new generation; no page of the tables is touched.
 void ClearHashTables(int pawnsToo) {
-  if (HashTable && nHashWritten) memset(HashTable, 0, HashBytes);
-  if (EvalHashTable && nEvalHashWritten) memset(EvalHashTable, 0, EVAL_HASH_BYTES);
-  if (pawnsToo && PawnHashTable && nPawnHashWritten) memset(PawnHashTable, 0, PAWN_HASH_BYTES);
-  nHashWritten = nEvalHashWritten = 0;
-  if (pawnsToo) nPawnHashWritten = 0;
+  nHashGeneration = NextGeneration(nHashGeneration, HASH_LAST_GENERATION, HashTable, HashBytes);
+  nEvalGeneration = NextGeneration(nEvalGeneration, CACHE_LAST_GENERATION, EvalHashTable, EVAL_HASH_BYTES);
+  if (pawnsToo)
+    nPawnGeneration = NextGeneration(nPawnGeneration, CACHE_LAST_GENERATION, PawnHashTable, PAWN_HASH_BYTES);
 }
 
 void TouchHashTables() {
@@ -86,10 +93,12 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int ponderi
   if (entry) *entry = nullptr;
   if (!HashTable) return HASH_NO_ENTRY;
 
-  const HashEntry &slot = HashTable[sig & nHashMask];
+  const HashEntry &stored = HashTable[sig & nHashMask];
+  const HashEntry &slot = (stored.bound & HASH_GENERATION_MASK) == nHashGeneration ? stored : ZeroEntry;
+  const int bound = slot.bound & ~HASH_GENERATION_MASK;
   if (nLog) CountHashStat(nHashProbes);
   if (slot.signature != sig) {
-    if (nLog && slot.bound == 0) CountHashStat(nHashZeroes);
+    if (nLog && bound == 0) CountHashStat(nHashZeroes);
     return HASH_NO_ENTRY;
   }
   if (nLog) CountHashStat(nHashHits);
@@ -100,23 +109,23 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int ponderi
   const int minPly = pondering ? 3 : 2;
   if (ply < minPly || slot.depth < depth) return HASH_NO_CUTOFF;
 
-  int stored = slot.score;
-  if (slot.bound == HASH_EXACT) {
+  int value = slot.score;
+  if (bound == HASH_EXACT) {
     // Mate scores are stored relative to the node; make them relative to the root again.
-    if (stored >= SCORE_MATE_BOUND)
-      stored -= ply;
-    else if (stored < -SCORE_MATE_BOUND)
-      stored += ply;
+    if (value >= SCORE_MATE_BOUND)
+      value -= ply;
+    else if (value < -SCORE_MATE_BOUND)
+      value += ply;
     if (nLog) CountHashStat(nHashReturns);
-    *score = stored > beta ? beta : (stored > alpha ? stored : alpha);
+    *score = value > beta ? beta : (value > alpha ? value : alpha);
     return HASH_CUTOFF;
   }
-  if (slot.bound == HASH_UPPER && stored <= alpha) {
+  if (bound == HASH_UPPER && value <= alpha) {
     if (nLog) CountHashStat(nHashReturns);
     *score = alpha;
     return HASH_CUTOFF;
   }
-  if (slot.bound == HASH_LOWER && stored >= beta) {
+  if (bound == HASH_LOWER && value >= beta) {
     if (nLog) CountHashStat(nHashReturns);
     *score = beta;
     return HASH_CUTOFF;
@@ -133,12 +142,11 @@ void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
   if (bound == HASH_EXACT && abs(score) >= SCORE_MATE_BOUND) score += score > 0 ? ply : -ply;
 
   HashEntry &slot = HashTable[sig & nHashMask];
-  nHashWritten = 1;
   slot.signature = sig;
   // The narrow fields saturate rather than wrap: a wrapped depth would claim a deep search.
   slot.score = (int16_t)std::clamp<int>(score, INT16_MIN, INT16_MAX);
   slot.moveFlags = moveFlags;
-  slot.bound = (uint8_t)bound;
+  slot.bound = (uint8_t)((bound & ~HASH_GENERATION_MASK) | nHashGeneration);
   slot.depth = (uint8_t)std::clamp(depth, 0, 255);
   slot.from = (uint8_t)from;
   slot.to = (uint8_t)to;

@@ -166,8 +166,7 @@ TEST_F(HashTest, CountersMoveOnlyWhileLogging) {
   nHashProbes = probes;
 }
 
-// The caches are filled through their own store paths: clearing skips a cache
-// nothing has written to, so it must notice every real write.
+// The caches are filled through their own store paths and read as a probe sees them.
 TEST_F(HashTest, ClearingSparesThePawnCacheUnlessAsked) {
   ASSERT_NE(EvalHashTable, nullptr);
   ASSERT_NE(PawnHashTable, nullptr);
@@ -182,17 +181,40 @@ TEST_F(HashTest, ClearingSparesThePawnCacheUnlessAsked) {
     StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);
     Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
     EvaluatePawns(pos, SIG);
-    ASSERT_EQ(evalSlot.sig, SIG);
-    ASSERT_EQ(pawnSlot.key, SIG);
+    ASSERT_EQ(LiveSig(evalSlot), SIG);
+    ASSERT_EQ(LiveKey(pawnSlot), SIG);
 
     ClearHashTables(0);
     EXPECT_EQ(Probe(SIG, 5, 2, 0, 100), HASH_NO_ENTRY);
-    EXPECT_EQ(evalSlot.sig, 0u);
-    EXPECT_EQ(pawnSlot.key, SIG);
+    EXPECT_EQ(LiveSig(evalSlot), 0u);
+    EXPECT_EQ(LiveKey(pawnSlot), SIG);
 
     ClearHashTables(1);
-    EXPECT_EQ(pawnSlot.key, 0u);
+    EXPECT_EQ(LiveKey(pawnSlot), 0u);
   }
+}
+
+// Clearing counts generations up and wipes the memory when they run out: an
+// entry written long ago must not come back when its generation number does.
+TEST_F(HashTest, EntriesStayGoneWhenGenerationsWrapAround) {
+  InitAttackTables();
+  Position pos;
+  SetStartPosition(pos);
+  pos.sigPosition = SIG;
+  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);
+  Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
+  EvaluatePawns(pos, SIG);
+  const EvalHashEntry &evalSlot = EvalHashTable[SIG & (EVAL_HASH_SLOTS - 1)];
+  const PawnHashEntry &pawnSlot = PawnHashTable[SIG & (PAWN_HASH_SLOTS - 1)];
+  for (unsigned clears = 1; clears <= 2 * CACHE_LAST_GENERATION + 2; ++clears) {
+    ClearHashTables(1);
+    ASSERT_EQ(Probe(SIG, 5, 2, 0, 100), HASH_NO_ENTRY) << "after clear " << clears;
+    ASSERT_EQ(LiveSig(evalSlot), 0u) << "after clear " << clears;
+    ASSERT_EQ(LiveKey(pawnSlot), 0u) << "after clear " << clears;
+  }
+  // And the tables still work after the wrap.
+  StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);
+  EXPECT_EQ(Probe(SIG, 5, 2, 0, 100), HASH_CUTOFF);
 }
 
 TEST(HashTables, NoEntriesMeansNoTable) {
