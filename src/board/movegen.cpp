@@ -108,14 +108,22 @@ void GeneratePieceMoves(GenState &g, int type, int capturesOnly) {
   }
 }
 
+// May side `us` castle with this right: right held, squares between empty, king and rook
+// at home, and the squares the king crosses and reaches not attacked (the caller has
+// made sure the king is not in check)?
+inline bool CastlingAllowed(const Position &pos, int us, int right, int kingFrom, int rookFrom,
+                            Bitboard mustBeEmpty, int safe1, int safe2) {
+  if (!(pos.nCastle & right) || (pos.bbAll & mustBeEmpty)) return false;
+  // The rights imply king and rook at home; checked anyway so odd records stay harmless.
+  if (pos.nBoard[kingFrom] != MakeCode(KING, us) || pos.nBoard[rookFrom] != MakeCode(ROOK, us)) return false;
+  return !AttackedWith(pos, safe1, 1 - us, pos.bbAll) && !AttackedWith(pos, safe2, 1 - us, pos.bbAll);
+}
+
 // Castling with king from `kingFrom` to `kingTo` and the rook from `rookFrom` to `rookTo`.
 void TryCastle(GenState &g, int right, int flag, int kingFrom, int kingTo, int rookFrom, int rookTo,
                Bitboard mustBeEmpty, int safe1, int safe2) {
   const Position &pos = g.pos;
-  if (!(pos.nCastle & right) || (g.occ & mustBeEmpty)) return;
-  // The rights imply king and rook at home; checked anyway so odd records stay harmless.
-  if (pos.nBoard[kingFrom] != MakeCode(KING, g.us) || pos.nBoard[rookFrom] != MakeCode(ROOK, g.us)) return;
-  if (AttackedWith(pos, safe1, g.them, g.occ) || AttackedWith(pos, safe2, g.them, g.occ)) return;
+  if (!CastlingAllowed(pos, g.us, right, kingFrom, rookFrom, mustBeEmpty, safe1, safe2)) return;
   Bitboard after = g.occ ^ bbSquare[kingFrom] ^ bbSquare[kingTo] ^ bbSquare[rookFrom] ^ bbSquare[rookTo];
   const Bitboard *p = pos.bbPieces;
   Bitboard queens = p[PieceIndex(QUEEN, g.us)];
@@ -242,17 +250,13 @@ int CountLegalMoves(const Position &pos) {
   }
 
   if (pos.nCastle && !checkers) {
-    // Only the count is kept, so the list is a scratch one and the flags do not matter.
-    Move scratch[4];
-    GenState g{pos, scratch, 0, us, them, k, LowestSquare(theirKing), occ, own, enemy, 0, 0, 0, {}};
     if (us == 0) {
-      TryCastle(g, CASTLE_WK, MF_CASTLE_K, 60, 62, 63, 61, bbSquare[61] | bbSquare[62], 61, 62);
-      TryCastle(g, CASTLE_WQ, MF_CASTLE_Q, 60, 58, 56, 59, bbSquare[57] | bbSquare[58] | bbSquare[59], 58, 59);
+      count += CastlingAllowed(pos, 0, CASTLE_WK, 60, 63, bbSquare[61] | bbSquare[62], 61, 62);
+      count += CastlingAllowed(pos, 0, CASTLE_WQ, 60, 56, bbSquare[57] | bbSquare[58] | bbSquare[59], 58, 59);
     } else {
-      TryCastle(g, CASTLE_BK, MF_CASTLE_K, 4, 6, 7, 5, bbSquare[5] | bbSquare[6], 5, 6);
-      TryCastle(g, CASTLE_BQ, MF_CASTLE_Q, 4, 2, 0, 3, bbSquare[1] | bbSquare[2] | bbSquare[3], 2, 3);
+      count += CastlingAllowed(pos, 1, CASTLE_BK, 4, 7, bbSquare[5] | bbSquare[6], 5, 6);
+      count += CastlingAllowed(pos, 1, CASTLE_BQ, 4, 0, bbSquare[1] | bbSquare[2] | bbSquare[3], 2, 3);
     }
-    count += g.count;
   }
 
   // Pawns stand on ranks 2 to 7; a pawn's pushes and captures come from bbPawnMoves.
