@@ -4,6 +4,8 @@
 # in turn, pair by pair, so a machine whose speed drifts still gives a fair
 # ratio. Prints each position's median times and the median of the ratios
 # Tolvane / stockfish; below 0.5 meets the target of half stockfish's time.
+# First it prints Tolvane's start-up: launch to exit on quit with the shipped
+# runtime/Tolvane.ini (the target is under 100 ms).
 #
 #   tools/bench-perft-vs.sh [runs]        (default 5 pairs per position)
 #
@@ -28,6 +30,15 @@ median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 
 cd runtime   # the engine reads its configuration and books from here
 tolvane="$(cd .. && realpath "$tolvane")"
+startups=()
+for ((i = 0; i < runs; i++)); do
+  start=$(now_ns)
+  printf 'quit\n' | "$tolvane" >/dev/null
+  end=$(now_ns)
+  startups+=("$(( (end - start) / 1000000 ))")
+done
+printf 'start-up to quit: %s ms (median of %d)\n' "$(printf '%s\n' "${startups[@]}" | median)" "$runs"
+
 status=0
 for entry in "${positions[@]}"; do
   IFS='|' read -r name fen depth <<<"$entry"

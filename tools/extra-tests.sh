@@ -13,3 +13,9 @@ fi
 if [ -x tools/fuzz.sh ]; then
   tools/fuzz.sh --ci
 fi
+# Speed figures, printed only (timings are never asserted): the benchmark with
+# its node count, and start-up and perft against stockfish, a few seconds each.
+(cd runtime && ../build/tolvane bench | tail -2)
+if [ -x /usr/games/stockfish ]; then
+  tools/bench-perft-vs.sh 3
+fi
