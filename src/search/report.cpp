@@ -7,6 +7,7 @@
 #include "search/search.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
+#include "shell/uci.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ bool Append(char *line, int &len, int limit, const char *text) {
 }  // namespace
 
 void PrintThinking(int score, int side, const char *marker, int final) {
+  if (nUciMode) return PrintUciInfo(score, marker);
   char line[LINE_SIZE];
   char text[16];
   const int movesLimit = LINE_SIZE - TAIL_RESERVE;

@@ -49,6 +49,14 @@ bool IsPassedPawnOn(const Position &pos, int sq) {
   return IsPassedPawn(pos, sq, ColourIndex(code)) != 0;
 }
 
+// Keeps only the root moves the interface asked for; returns how many are left.
+int KeepSearchMoves(Move *list, int count) {
+  int kept = 0;
+  for (int k = 0; k < count; k++)
+    if (FindMove(SearchMoves, nSearchMoves, list[k]) >= 0) list[kept++] = list[k];
+  return kept;
+}
+
 // Index of the move in list identical to m (a move of this same node), or -1.
 int IndexOfMove(const Move *list, int count, const Move &m) {
   for (int k = 0; k < count; k++)
@@ -85,6 +93,9 @@ void RootReport(int s, int alpha, int beta) {
 }
 
 }  // namespace
+
+Move SearchMoves[MAX_MOVES];
+int nSearchMoves = 0;
 
 bool HasPieces(const Position &pos) {
   const int c = pos.nSideToMove;
@@ -193,7 +204,8 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     }
   }
 
-  const int count = GenerateMoves(pos, list, 0);
+  int count = GenerateMoves(pos, list, 0);
+  if (nPly == 0 && nSearchMoves > 0) count = KeepSearchMoves(list, count);
   if (count == 0) {
     const int score = pos.nInCheck ? nPly - SCORE_MATE : 0;
     return std::clamp(score, alpha, beta);

@@ -35,6 +35,8 @@ extern Move BestMove;                            // move the think cycle plays
 extern PvRecord CurrentPv, SavedPv;              // this iteration's line; the last accepted line
 extern KillerSlot KillerMoves[SEARCH_MAX_PLY + 2][2];  // two quiet cut-off moves per ply
 extern int HistoryTable[64][64];                 // quiet-move history by from and to square
+extern Move SearchMoves[MAX_MOVES];              // the only root moves searched, when given
+extern int nSearchMoves;                         // entries in SearchMoves; 0: every legal move
 
 // Debug check at the entry of every search node: a proper window inside the full
 // one, and the ply and history inside their arrays. Compiled out of release builds.

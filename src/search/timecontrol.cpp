@@ -28,13 +28,14 @@ int64_t OverrunLimit(int drop, int cur, int64_t T) {
 
 bool CheckTime() {
   if (nEngineMode == ENGINE_PONDERING) return true;
+  if (nNodeLimit && nNodes >= nNodeLimit) return false;
 
   const uint32_t now = TickCount();
   const uint32_t sinceStart = now - nThinkStart;
   const int64_t elapsed = (uint32_t)(sinceStart - (uint32_t)nPonderTime);
 
   if (nFixedTime) {
-    const int64_t full = (int64_t)nThinkTime * 1000;
+    const int64_t full = nMoveTimeMs > 0 ? (int64_t)nMoveTimeMs : (int64_t)nThinkTime * 1000;
     int64_t limit = full - FIXED_TIME_SAFETY_MS;
     if (limit < full / 2) limit = full / 2;
     return (int64_t)sinceStart < limit;

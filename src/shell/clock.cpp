@@ -16,6 +16,8 @@ int nLevelMoves = 0;        // moves per control, 0 the whole game
 int nFischerInc = 0;        // nine tenths of the increment, ms
 int nClockLeft = 0;         // clock less the safety margin, ms
 int nMovesToGo = 0;
+int nMoveTimeMs = 0;
+uint64_t nNodeLimit = 0;
 
 namespace {
 
@@ -75,7 +77,7 @@ uint32_t PollMaskForBudget(int thinkTimeMs) {
   return 0x1ff;
 }
 
-int ComputeThinkBudget(int clockCentiseconds) {
+int ComputeThinkBudget(int clockCentiseconds, int movesToGo) {
   long long clock = 0;
   if (clockCentiseconds > 0) {
     clock = std::clamp<long long>((long long)clockCentiseconds * 10, 0, MAX_CLOCK_MS);
@@ -94,6 +96,9 @@ int ComputeThinkBudget(int clockCentiseconds) {
   long long budget;
   if (nFischerInc != 0) {
     budget = nFischerInc + left / divisor;
+  } else if (movesToGo > 0) {
+    nMovesToGo = movesToGo;
+    budget = left / movesToGo;
   } else if (nLevelMoves > 0) {
     nMovesToGo = nLevelMoves - (((nGameMove + 1) / 2) % nLevelMoves);
     budget = left / nMovesToGo;

@@ -42,17 +42,6 @@ long ReadNumber(const char *text, long low, long high) {
   return value;
 }
 
-// Megabytes of table for a hashsize= value: a power of two as given, anything
-// else the smallest power of two not below half the value. 0 when nothing fits.
-long HashMegabytes(long n) {
-  if (n <= 0) return 0;
-  if ((n & (n - 1)) == 0) return n;
-  long half = n / 2;
-  long size = 1;
-  while (size < half) size <<= 1;
-  return size;
-}
-
 void SetHashSize(const char *value) {
   long megabytes = HashMegabytes(ReadNumber(value, LONG_MIN, LONG_MAX));
   if (megabytes >= 1 && megabytes < 4096) {
@@ -84,6 +73,15 @@ void SetEgtbFolder(const char *value) {
 bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
 
 }  // namespace
+
+long HashMegabytes(long n) {
+  if (n <= 0) return 0;
+  if ((n & (n - 1)) == 0) return n;
+  long half = n / 2;
+  long size = 1;
+  while (size < half) size <<= 1;
+  return size;
+}
 
 void ReadConfiguration(const char *path) {
   nLog = 0;

@@ -12,6 +12,9 @@ extern uint32_t nHashEntries;             // transposition-table entries (16 byt
 extern int nEgtbCompression;              // compression scheme handed to the tablebase library
 extern char szEgtbFolder[260];            // tablebase folders, separated by ';'
 void ReadConfiguration(const char *path); // "Tolvane.ini" in normal use
+// Megabytes of table for a hash size: a power of two as given, anything else the
+// smallest power of two not below half of it; 0 when nothing fits.
+long HashMegabytes(long n);
 
 // ---- Log ----
 void OpenLog();                           // logs/Tolvane-<time>.log while nLog, configuration first

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "book/book.h"
 #include "eval/eval.h"
@@ -13,6 +14,7 @@
 #include "search/search.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
+#include "shell/uci.h"
 #include "tablebase/tablebase.h"
 
 int nEngineMode = ENGINE_IDLE;
@@ -366,6 +368,9 @@ void QuitEngine(int status) {
 }
 
 void Interpret() {
+  if (nUciMode) return UciCommand();
+  static bool firstCommand = true;
+  if (std::exchange(firstCommand, false) && Is("uci")) UciMain();  // the other protocol, for good
   LogPrint("Handling Command %s\n", szCommand);
   if (Is("protover")) {
     CommandProtover();

@@ -58,6 +58,8 @@ extern int nThinkTime, nFixedTime, nDepthLimited, nDepthLimit;
 // Moves per control (0 whole game); nine tenths of the increment, ms; clock less the
 // safety margin, ms; moves left to the next control under a level.
 extern int nLevelMoves, nFischerInc, nClockLeft, nMovesToGo;
+extern int nMoveTimeMs;                   // fixed time per move in ms while nFixedTime (0: st's seconds)
+extern uint64_t nNodeLimit;               // the search stops after this many nodes (0: no limit)
 // The st, sd, level and time rows of the interpreter. A missing or non-numeric
 // argument gets "Error (number expected): <word>" and changes nothing.
 void CommandSt();
@@ -65,7 +67,8 @@ void CommandSd();
 void CommandLevel();
 void CommandTime();
 // Budget in ms for a clock of t centiseconds (sets nClockLeft, and nMovesToGo under a level).
-int ComputeThinkBudget(int clockCentiseconds);
+// movesToGo, when above 0, is the interface's own count of moves to the next control.
+int ComputeThinkBudget(int clockCentiseconds, int movesToGo = 0);
 uint32_t PollMaskForBudget(int thinkTimeMs);  // longer budgets poll input less often
 
 // ---- Game-end rules ----
@@ -83,6 +86,15 @@ extern uint32_t nThinkStart;              // TickCount at the start of the think
 extern int nPonderTime;                   // ms pondered before a ponder hit, not charged to the clock
 extern Move PonderMove;                   // the expected reply a ponder search runs on
 void Think();                             // book move or search, move sent, ponder prepared
+constexpr int BOOK_MOVE_LIMIT = 60;       // the book is asked only in the first 60 half-moves
+int FindMove(const Move *list, int count, const Move &m);  // index of the same move in list, or -1
+bool FindBookMove(Move &move);            // the book's move for GamePosition, when legal there
+// Fresh search state for a think: thinking, pondering after COMMAND_PONDER, or analysing as
+// set; returns the legal root moves.
+int StartThink(Move *rootMoves);
+int Deepen(int rootCount);                // iterative deepening until a stop rule holds; last score
+// The reply the search expects to played, which stands on GamePosition; false when there is none.
+bool ExpectedReply(const Move &played, Move &reply);
 // The expected reply stands on the board as the last recorded move, the game's position after it.
 bool PonderMoveOnBoard();
 

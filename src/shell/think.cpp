@@ -19,17 +19,16 @@ uint32_t nThinkStart = 0;
 int nPonderTime = 0;
 Move PonderMove;
 
-namespace {
-
-constexpr int BOOK_MOVE_LIMIT = 60;      // the book is asked only in the first 60 half-moves
-constexpr int MAX_ITERATIONS = SEARCH_MAX_PLY;
-
 // Index of the legal move that is the same move as m, or -1.
 int FindMove(const Move *list, int count, const Move &m) {
   for (int i = 0; i < count; ++i)
     if (SameMove(list[i], m)) return i;
   return -1;
 }
+
+namespace {
+
+constexpr int MAX_ITERATIONS = SEARCH_MAX_PLY;
 
 // Makes move on the game's position and records it. The caller has checked
 // that the history has room.
@@ -74,22 +73,10 @@ bool PlayBookMove() {
   szBookFrom[0] = szBookTo[0] = 0;
   if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER || nGameMove >= BOOK_MOVE_LIMIT)
     return false;
-  WriteFen(GamePosition, szBookFen);
-  ProbeBook();
-  if (!szBookFrom[0] || !szBookTo[0]) return false;
-
-  char text[8];
-  snprintf(text, sizeof text, "%.2s%.2s", szBookFrom, szBookTo);
-  for (char *c = text; *c; ++c) *c = (char)tolower((unsigned char)*c);
-  Move list[MAX_MOVES];
-  int count = GenerateMoves(GamePosition, list, 0);
-  int index = MatchMoveText(list, count, text);
-  if (index < 0) {
-    LogPrint("book move %s is not legal here, searching instead\n", text);
-    return false;  // a stale or damaged book entry: search instead
-  }
+  Move bookMove;
+  if (!FindBookMove(bookMove)) return false;
   nBookMove = 1;
-  BestMove = list[index];
+  BestMove = bookMove;
   char moveText[16];
   MoveText(moveText, BestMove, 1);
   printf("\n%s\n", moveText);
@@ -101,7 +88,8 @@ bool PlayBookMove() {
   return true;
 }
 
-// Fresh search state for this think. Returns the number of legal root moves.
+}  // namespace
+
 int StartThink(Move *rootMoves) {
   nBookMove = 0;
   ResetThinkState();
@@ -117,7 +105,6 @@ int StartThink(Move *rootMoves) {
   return GenerateMoves(GamePosition, rootMoves, 0);
 }
 
-// Iterative deepening until a stop rule holds. Returns the last iteration's score.
 int Deepen(int rootCount) {
   int score = SCORE_NONE;
   bool mateSeen = false;
@@ -162,6 +149,8 @@ int Deepen(int rootCount) {
   }
   return score;
 }
+
+namespace {
 
 enum SendResult { SENT_NOTHING_LEGAL, SENT_MOVE, SENT_REFUSAL };
 
@@ -230,8 +219,8 @@ void ClaimNoLegalMove() {
   nComputerSide = COMPUTER_SIDE_NONE;
 }
 
-// The reply the search expects to the move just played, taken from the line
-// that begins with that move; false when there is none.
+}  // namespace
+
 bool ExpectedReply(const Move &played, Move &reply) {
   const PvRecord *line = nullptr;
   if (CurrentPv.count > 1 && SameMove(CurrentPv.moves[0], played))
@@ -246,6 +235,8 @@ bool ExpectedReply(const Move &played, Move &reply) {
   reply = list[index];
   return true;
 }
+
+namespace {
 
 // Makes the expected reply and asks the main loop for a ponder search on it.
 void PreparePonder() {
@@ -283,6 +274,25 @@ bool PonderMoveOnBoard() {
   return IdenticalMove(last, PonderMove) &&
          last.sigAfter == GamePosition.sigPosition && piece != 0 &&
          ColourIndex(piece) != GamePosition.nSideToMove;
+}
+
+bool FindBookMove(Move &move) {
+  WriteFen(GamePosition, szBookFen);
+  ProbeBook();
+  if (!szBookFrom[0] || !szBookTo[0]) return false;
+
+  char text[8];
+  snprintf(text, sizeof text, "%.2s%.2s", szBookFrom, szBookTo);
+  for (char *c = text; *c; ++c) *c = (char)tolower((unsigned char)*c);
+  Move list[MAX_MOVES];
+  int count = GenerateMoves(GamePosition, list, 0);
+  int index = MatchMoveText(list, count, text);
+  if (index < 0) {
+    LogPrint("book move %s is not legal here, searching instead\n", text);
+    return false;  // a stale or damaged book entry: search instead
+  }
+  move = list[index];
+  return true;
 }
 
 void Think() {

@@ -1,0 +1,13 @@
+// The UCI front end: a second protocol beside the xboard shell, chosen when
+// the first command the engine reads is "uci". It drives the same think
+// machinery (search, time control, book, tablebases, game history); only the
+// dialogue differs.
+#pragma once
+
+extern int nUciMode;                      // set for good once "uci" was the first command
+
+[[noreturn]] void UciMain();              // identification, then the UCI command loop
+void UciCommand();                        // carry out the UCI line begun in szLine (idle or in a search poll)
+// One "info depth ... score ... pv ..." line for a new best root line; marker "!" or "?"
+// marks a fail-high (lower bound) or fail-low (upper bound).
+void PrintUciInfo(int score, const char *marker);

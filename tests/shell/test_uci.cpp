@@ -1,0 +1,433 @@
+// The UCI front end end to end, through pipes as a UCI interface drives it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "support/engine_process.h"
+
+namespace {
+
+constexpr const char *SMALL_INI = "hashsize=1\n";
+constexpr const char *START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+bool StartsWith(const std::string &line, const std::string &prefix) { return line.rfind(prefix, 0) == 0; }
+
+bool AnyContains(const std::vector<std::string> &lines, const std::string &text) {
+  for (const auto &l : lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Legal moves of a position given as a FEN and UCI moves after it, in UCI text.
+std::vector<std::string> LegalMoves(const std::string &fen, const std::vector<std::string> &moves = {}) {
+  InitAttackTables();
+  Position pos;
+  EXPECT_EQ(ReadFen(fen.c_str(), pos, nullptr), 0) << fen;
+  Move list[MAX_MOVES];
+  char text[16];
+  for (const std::string &m : moves) {
+    int n = GenerateMoves(pos, list, 0);
+    int i = MatchMoveText(list, n, m.c_str());
+    EXPECT_GE(i, 0) << m;
+    if (i < 0) break;
+    MakeMove(list[i], pos);
+  }
+  std::vector<std::string> legal;
+  int n = GenerateMoves(pos, list, 0);
+  for (int i = 0; i < n; i++) {
+    std::string t = MoveText(text, list[i], 0);
+    for (char &c : t) c = (char)tolower((unsigned char)c);
+    legal.push_back(t);
+  }
+  return legal;
+}
+
+bool Contains(const std::vector<std::string> &list, const std::string &item) {
+  for (const auto &s : list)
+    if (s == item) return true;
+  return false;
+}
+
+// An engine past the UCI handshake.
+class UciEngine {
+ public:
+  explicit UciEngine(const std::string &dir = "", const std::string &ini = SMALL_INI) : process_(dir, ini) {
+    process_.Send("uci");
+    handshake_ = Until("uciok");
+  }
+
+  void Send(const std::string &line) { process_.Send(line); }
+
+  // Every line up to and including the first that starts with prefix (the
+  // last element is empty when it never came).
+  std::vector<std::string> Until(const std::string &prefix, int timeoutMs = 20000) {
+    std::vector<std::string> lines;
+    std::string line;
+    auto start = Clock::now();
+    for (;;) {
+      long long left = timeoutMs - MillisecondsSince(start);
+      if (left <= 0 || !process_.ReadLine(line, (int)left)) {
+        ADD_FAILURE() << "no line starting with " << prefix;
+        lines.push_back("");
+        return lines;
+      }
+      lines.push_back(line);
+      if (StartsWith(line, prefix)) return lines;
+    }
+  }
+
+  // The move of the bestmove line that ends the lines.
+  static std::string BestMoveOf(const std::vector<std::string> &lines) {
+    const std::string &last = lines.back();
+    if (!StartsWith(last, "bestmove ")) return "";
+    size_t end = last.find(' ', 9);
+    return last.substr(9, end == std::string::npos ? std::string::npos : end - 9);
+  }
+
+  // Sends go and returns the lines up to its bestmove.
+  std::vector<std::string> Go(const std::string &go, int timeoutMs = 20000) {
+    Send(go);
+    return Until("bestmove ", timeoutMs);
+  }
+
+  // Lines that arrive before readyok, which must come at once.
+  std::vector<std::string> Ready() {
+    Send("isready");
+    std::vector<std::string> lines = Until("readyok", 5000);
+    lines.pop_back();
+    return lines;
+  }
+
+  std::vector<std::string> Collect(int ms) { return process_.Collect(ms); }
+  const std::vector<std::string> &Handshake() const { return handshake_; }
+  EngineProcess &Process() { return process_; }
+
+ private:
+  EngineProcess process_;
+  std::vector<std::string> handshake_;
+};
+
+}  // namespace
+
+TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
+  UciEngine engine;
+  const auto &lines = engine.Handshake();
+  ASSERT_EQ(lines.back(), "uciok");
+  EXPECT_TRUE(AnyContains(lines, "id name Tolvane 0.85n-64"));
+  EXPECT_TRUE(AnyContains(lines, "id author "));
+  for (const char *option :
+       {"option name Hash type spin default 1 min 1 max 4095", "option name Clear Hash type button",
+        "option name Ponder type check default false", "option name OwnBook type check default true",
+        "option name GaviotaTbPath type string default <empty>",
+        "option name GaviotaTbCompression type spin default 4 min 0 max 4"})
+    EXPECT_TRUE(AnyContains(lines, option)) << option;
+  // The identification starts on a line of its own, after the xboard start-up.
+  for (const auto &l : lines) {
+    if (l.find("id name") != std::string::npos) {
+      EXPECT_TRUE(StartsWith(l, "id name")) << l;
+    }
+  }
+  EXPECT_TRUE(engine.Ready().empty());
+  engine.Send("quit");
+  EXPECT_EQ(engine.Process().Wait(5000), 0);
+}
+
+// Only a first command "uci" chooses UCI: later, xboard takes it for a move.
+TEST(Uci, OnlyTheFirstCommandChoosesTheProtocol) {
+  EngineProcess engine("", SMALL_INI);
+  engine.Send("xboard");
+  engine.Send("uci");
+  EXPECT_NE(engine.WaitFor("Illegal move/command:uci", 10000), "");
+}
+
+TEST(Uci, InfiniteSearchAnswersIsreadyAndWaitsForStop) {
+  UciEngine engine;
+  engine.Send("position startpos moves e2e4");
+  engine.Send("go infinite");
+  engine.Until("info depth");
+  // readyok during the search, and no bestmove of its own accord.
+  auto start = Clock::now();
+  std::vector<std::string> before = engine.Ready();
+  EXPECT_LT(MillisecondsSince(start), 2000);
+  EXPECT_FALSE(AnyContains(before, "bestmove"));
+  EXPECT_FALSE(AnyContains(engine.Collect(500), "bestmove"));
+  engine.Send("stop");
+  std::string move = UciEngine::BestMoveOf(engine.Until("bestmove "));
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), move)) << move;
+}
+
+// Searches that end early (a mate found, a single legal reply, no move at all)
+// still wait for stop under go infinite; scores of mates are given in moves.
+TEST(Uci, EarlyEndsWaitForStopUnderInfinite) {
+  struct Case {
+    const char *fen;
+    const char *score;     // expected in the last info line with a score
+    const char *bestmove;
+  };
+  const Case cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R3K3 w Q - 0 1", "score mate 1 ", "a1a8"},  // the engine mates
+      {"7k/Q7/6K1/8/8/8/8/8 b - - 0 1", "score mate -1 ", "h8g8"},     // one move, then mated
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "score cp 0", "0000"},        // stalemate
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fen);
+    UciEngine engine;
+    engine.Send(std::string("position fen ") + c.fen);
+    engine.Send("go infinite");
+    std::vector<std::string> lines = engine.Collect(1000);
+    EXPECT_FALSE(AnyContains(lines, "bestmove"));
+    engine.Send("stop");
+    for (const auto &l : engine.Until("bestmove ")) lines.push_back(l);
+    std::string lastScore;
+    for (const auto &l : lines)
+      if (l.find(" score ") != std::string::npos) lastScore = l;
+    EXPECT_NE(lastScore.find(c.score), std::string::npos) << lastScore;
+    EXPECT_EQ(UciEngine::BestMoveOf(lines), c.bestmove);
+  }
+}
+
+// The same mates under a depth limit: the search ends by itself.
+TEST(Uci, DepthLimitAndMateScores) {
+  UciEngine engine;
+  engine.Send("position fen 6k1/5ppp/8/8/8/8/8/R3K3 w Q - 0 1");
+  std::vector<std::string> lines = engine.Go("go depth 3");
+  EXPECT_EQ(UciEngine::BestMoveOf(lines), "a1a8");
+  EXPECT_TRUE(AnyContains(lines, "info depth 3 score mate 1 "));
+  for (const auto &l : lines) EXPECT_EQ(l.find("info depth 4"), std::string::npos) << l;
+
+  engine.Send("position startpos");
+  lines = engine.Go("go depth 5");
+  EXPECT_TRUE(AnyContains(lines, "info depth 5 score cp "));
+  for (const auto &l : lines) {
+    EXPECT_EQ(l.find("info depth 6"), std::string::npos) << l;
+    if (StartsWith(l, "info depth") && l.find(" pv ") != std::string::npos) {
+      EXPECT_TRUE(Contains(LegalMoves(START_FEN), l.substr(l.find(" pv ") + 4, 4))) << l;
+    }
+  }
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN), UciEngine::BestMoveOf(lines)));
+}
+
+TEST(Uci, PonderRunsUntilPonderhitOrStop) {
+  UciEngine engine;
+  const std::vector<std::string> game = {"e2e4", "e7e5"};
+  engine.Send("position startpos moves e2e4 e7e5");
+
+  // A hit with a long clock goes on as the engine's own search until stop.
+  engine.Send("go ponder wtime 600000 btime 600000");
+  EXPECT_FALSE(AnyContains(engine.Collect(500), "bestmove"));
+  engine.Send("ponderhit");
+  EXPECT_FALSE(AnyContains(engine.Collect(300), "bestmove"));
+  engine.Send("stop");
+  std::vector<std::string> lines = engine.Until("bestmove ");
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, game), UciEngine::BestMoveOf(lines)));
+
+  // A hit with little time left ends by itself, its clock counted from the hit.
+  engine.Send("go ponder wtime 2500 btime 2500");
+  EXPECT_FALSE(AnyContains(engine.Collect(800), "bestmove"));
+  engine.Send("ponderhit");
+  auto hit = Clock::now();
+  lines = engine.Until("bestmove ");
+  EXPECT_LT(MillisecondsSince(hit), 3000);
+  std::string last = lines.back();
+  std::string move = UciEngine::BestMoveOf(lines);
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, game), move));
+  // The ponder move, when given, is legal after the best move.
+  size_t ponder = last.find(" ponder ");
+  if (ponder != std::string::npos) {
+    std::vector<std::string> after = game;
+    after.push_back(move);
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, after), last.substr(ponder + 8))) << last;
+  }
+
+  // stop during a ponder search still answers with a move.
+  engine.Send("go ponder wtime 600000 btime 600000");
+  engine.Until("info depth");
+  engine.Send("stop");
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, game), UciEngine::BestMoveOf(engine.Until("bestmove "))));
+}
+
+// Time limits map onto the xboard clock rules: the budget of the side to
+// move, its increment, movetime with its safety margin, a node limit.
+TEST(Uci, TimeAndNodeLimits) {
+  struct Case {
+    const char *position;
+    const char *go;
+    long long atLeastMs, atMostMs;
+  };
+  const Case cases[] = {
+      {"position startpos", "go movetime 600", 400, 3000},
+      // Two seconds of a 3 s clock are the safety margin; the increment is what is left.
+      {"position startpos", "go wtime 3000 btime 3000 winc 1000 binc 1000", 600, 3000},
+      {"position startpos", "go wtime 3000 btime 3000", 0, 1500},
+      // Black to move: its own clock counts, not White's.
+      {"position startpos moves e2e4", "go wtime 600000 btime 3000", 0, 1500},
+      {"position startpos", "go wtime 1000 btime 600000 movestogo 5", 0, 1500},
+  };
+  UciEngine engine;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.go);
+    engine.Send(c.position);
+    auto start = Clock::now();
+    std::vector<std::string> lines = engine.Go(c.go);
+    long long ms = MillisecondsSince(start);
+    EXPECT_GE(ms, c.atLeastMs);
+    EXPECT_LE(ms, c.atMostMs);
+    EXPECT_NE(UciEngine::BestMoveOf(lines), "");
+  }
+  // A long clock for the side to move is not spent in a second.
+  engine.Send("position startpos moves e2e4");
+  engine.Send("go wtime 3000 btime 600000");
+  EXPECT_FALSE(AnyContains(engine.Collect(1000), "bestmove"));
+  engine.Send("stop");
+  engine.Until("bestmove ");
+
+  engine.Send("position startpos");
+  std::vector<std::string> lines = engine.Go("go nodes 20000");
+  const std::string &summary = lines[lines.size() - 2];
+  size_t at = summary.find(" nodes ");
+  ASSERT_NE(at, std::string::npos) << summary;
+  long long nodes = atoll(summary.c_str() + at + 7);
+  EXPECT_GE(nodes, 20000);
+  EXPECT_LE(nodes, 20000 + 256 + 64);
+}
+
+TEST(Uci, BookMovesComeAtOnceUnlessOwnBookIsOff) {
+  std::string dir = MakeTempDir();
+  CopyRuntimeFiles(dir);
+  {
+    UciEngine engine(dir, "hashsize=1\n");
+    engine.Send("position startpos moves e2e4");
+    std::vector<std::string> lines = engine.Go("go wtime 600000 btime 600000", 5000);
+    EXPECT_EQ(lines.size(), 1u) << "a book move needs no search";
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(lines)));
+
+    engine.Send("setoption name OwnBook value false");
+    lines = engine.Go("go depth 3");
+    EXPECT_TRUE(AnyContains(lines, "info depth 3"));
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// The position command records the game, so the search sees repetitions: a
+// lost position that can repeat a position of the game is a draw.
+TEST(Uci, RepetitionThroughPositionMoves) {
+  const std::string fen = "k7/8/8/8/8/8/qq6/7K w - - 0 1";
+  struct Case {
+    const char *moves;
+    bool draw;
+  };
+  const Case cases[] = {{"", false}, {" moves h1g1 a8b8 g1h1 b8a8", true}};
+  UciEngine engine;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.moves);
+    engine.Send("position fen " + fen + c.moves);
+    std::vector<std::string> lines = engine.Go("go depth 3");
+    EXPECT_EQ(UciEngine::BestMoveOf(lines), "h1g1");
+    EXPECT_EQ(AnyContains(lines, "score cp 0 "), c.draw);
+  }
+}
+
+// Bad input gets an info string, never a crash; what was good stands.
+TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
+  UciEngine engine;
+  const std::string longLine(40000, 'x');
+  struct Case {
+    std::string line;
+    const char *reply;
+  };
+  const Case cases[] = {
+      {"position fen rnbqkbnr/pppppppp/8/8 w", "info string bad FEN"},
+      {"position somewhere", "info string position wants startpos or fen"},
+      {"setoption name Hash value 0", "info string Hash wants"},
+      {"setoption name Hash value lots", "info string Hash wants"},
+      {"setoption name Hash value 100", "info string Hash 100 MB is rounded to 64 MB"},
+      {"setoption name Ponder value maybe", "info string Ponder wants true or false"},
+      {"setoption name GaviotaTbCompression value 9", "info string GaviotaTbCompression wants"},
+      {"setoption name Contempt value 10", "info string unknown option: Contempt"},
+      {"setoption value 3", "info string setoption wants"},
+      {"ponderhit", "info string ponderhit without a ponder search"},
+      {"xyzzy 1 2", "info string unknown command: xyzzy"},
+      {longLine, "info string line longer than"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 60));
+    engine.Send(c.line);
+    EXPECT_TRUE(AnyContains(engine.Ready(), c.reply));
+  }
+
+  // An illegal move: the moves before it stand (f1c4 is legal only after e2e4).
+  engine.Send("position startpos moves e2e4 e7e5 e2e4 d2d4");
+  std::vector<std::string> lines = engine.Go("go depth 2 searchmoves f1c4");
+  EXPECT_TRUE(AnyContains(lines, "info string illegal move in position: e2e4"));
+  EXPECT_FALSE(AnyContains(lines, "searchmoves: f1c4"));
+  EXPECT_EQ(UciEngine::BestMoveOf(lines), "f1c4");
+
+  // Nonsense go values are left out; what makes sense still limits the search.
+  lines = engine.Go("go depth abc movetime -5 wtime nodes 0 frobnicate movetime 300");
+  for (const char *reply : {"go: depth wants a number", "go: movetime -5 makes no sense",
+                            "go: wtime wants a number", "go: nodes 0 makes no sense", "go: unknown word frobnicate"})
+    EXPECT_TRUE(AnyContains(lines, reply)) << reply;
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(lines)));
+
+  // Commands UCI does not allow during a search.
+  engine.Send("go infinite");
+  engine.Until("info depth");
+  for (const char *line : {"go depth 1", "position startpos", "ucinewgame", "setoption name Hash value 2"})
+    engine.Send(line);
+  lines = engine.Ready();
+  for (const char *reply : {"go is not allowed while searching", "position is not allowed while searching",
+                            "ucinewgame is not allowed while searching", "setoption is not allowed while searching"})
+    EXPECT_TRUE(AnyContains(lines, reply)) << reply;
+  engine.Send("stop");
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(engine.Until("bestmove "))));
+}
+
+// A whole game in one position line, far longer than an xboard command line.
+TEST(Uci, LongGamesFitThePositionLine) {
+  InitAttackTables();
+  std::vector<std::string> moves;
+  std::string line;
+  // Random games until one lasts 300 plies.
+  for (unsigned seed = 1; moves.size() < 300 && seed < 100; seed++) {
+    Position pos;
+    SetStartPosition(pos);
+    std::mt19937 rng(seed);
+    moves.clear();
+    line = "position startpos moves";
+    Move list[MAX_MOVES];
+    char text[16];
+    while (moves.size() < 300) {
+      int n = GenerateMoves(pos, list, 0);
+      if (n == 0) break;
+      Move m = list[rng() % n];
+      std::string t = MoveText(text, m, 0);
+      for (char &c : t) c = (char)tolower((unsigned char)c);
+      MakeMove(m, pos);
+      moves.push_back(t);
+      line += " " + t;
+    }
+  }
+  ASSERT_GT(line.size(), 1000u);
+  UciEngine engine;
+  engine.Send(line);
+  std::vector<std::string> lines = engine.Go("go depth 2");
+  EXPECT_FALSE(AnyContains(lines, "info string"));
+  std::string move = UciEngine::BestMoveOf(lines);
+  std::vector<std::string> legal = LegalMoves(START_FEN, moves);
+  if (legal.empty())
+    EXPECT_EQ(move, "0000");
+  else
+    EXPECT_TRUE(Contains(legal, move)) << move;
+}
