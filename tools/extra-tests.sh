@@ -9,6 +9,8 @@ if [ -x tools/valgrind-game.sh ]; then
 fi
 if [ -x tools/xboard-match.sh ]; then
   tools/xboard-match.sh --ci
+  # The UCI front end under a real UCI client: polyglot between xboard and Tolvane.
+  tools/xboard-match.sh --ci-uci
 fi
 if [ -x tools/fuzz.sh ]; then
   tools/fuzz.sh --ci

@@ -3,9 +3,9 @@
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev zlib1g-dev libgaviotatb-dev gaviotatb)
 if [ "${1:-}" = "--tests" ]; then
-  # The end-to-end match under a real interface and the fuzzers need these too;
-  # stockfish is only the yardstick of the perft timing.
-  packages+=(xboard xvfb xauth fairymax clang libclang-rt-14-dev valgrind stockfish)
+  # The end-to-end matches under a real interface (polyglot for UCI) and the
+  # fuzzers need these too; stockfish is only the yardstick of the perft timing.
+  packages+=(xboard xvfb xauth fairymax polyglot clang libclang-rt-14-dev valgrind stockfish)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -6,10 +6,16 @@
 # and on a match that runs past its own time limit.
 #
 #   tools/xboard-match.sh --ci                 two short self-play games (test run)
+#   tools/xboard-match.sh --ci-uci             two short games, Tolvane in UCI mode
+#                                              through polyglot, pondering (test run)
 #   tools/xboard-match.sh --games 20 --opponent fairymax --tc 60 --inc 1
 #
 # Options:
 #   --ci              the short version: 2 games, 15 s + 0.2 s, draw after 100 moves
+#   --ci-uci          2 games, 10 s + 0.1 s, draw after 80 moves, --uci --ponder
+#   --uci             Tolvane (the first engine) speaks UCI, through polyglot as
+#                     xboard's adapter; the opponent stays as chosen
+#   --ponder          both engines ponder (default: pondering off)
 #   --games N         games in the match, colours alternating (default 10)
 #   --tc SECONDS      each side's base time in whole seconds (default 30)
 #   --inc SECONDS     increment per move, may be fractional (default 0.5)
@@ -32,13 +38,16 @@ ROOT=$PWD
 export PATH="$PATH:/usr/games"
 
 GAMES=10 TC=30 INC=0.5 MAX_MOVES=150 TIMEOUT="" OUT="" ENGINE="$ROOT/build/tolvane"
-OPPONENT=self LOG=0 KEEP=0
+OPPONENT=self LOG=0 KEEP=0 UCI=0 PONDER=0
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --ci) GAMES=2 TC=15 INC=0.2 MAX_MOVES=100 ;;
+    --ci-uci) GAMES=2 TC=10 INC=0.1 MAX_MOVES=80 UCI=1 PONDER=1 ;;
+    --uci) UCI=1 ;;
+    --ponder) PONDER=1 ;;
     --games) GAMES="${2:-}"; shift ;;
     --tc) TC="${2:-}"; shift ;;
     --inc) INC="${2:-}"; shift ;;
@@ -62,7 +71,9 @@ is_uint "$TC" && [ "$TC" -ge 1 ] || { echo "xboard-match: --tc wants whole secon
 is_uint "$MAX_MOVES" || { echo "xboard-match: --max-moves wants a count" >&2; exit 2; }
 [ -z "$TIMEOUT" ] || is_uint "$TIMEOUT" || { echo "xboard-match: --timeout wants seconds" >&2; exit 2; }
 
-for tool in xboard xvfb-run timeout; do
+tools_needed="xboard xvfb-run timeout"
+[ "$UCI" = 1 ] && tools_needed+=" polyglot"
+for tool in $tools_needed; do
   command -v "$tool" >/dev/null || { echo "xboard-match: $tool is not installed" >&2; exit 2; }
 done
 case "$ENGINE" in /*) ;; *) ENGINE="$ROOT/$ENGINE" ;; esac
@@ -89,7 +100,7 @@ fi
 mkdir -p "$OUT" || exit 2
 OUT=$(cd "$OUT" && pwd)
 rm -rf "$OUT/home" "$OUT/first" "$OUT/second" "$OUT/events"
-rm -f "$OUT/games.pgn" "$OUT/xboard-debug.log" "$OUT/xboard.out"
+rm -f "$OUT/games.pgn" "$OUT/xboard-debug.log" "$OUT/xboard.out" "$OUT/polyglot.log"
 mkdir -p "$OUT/home" "$OUT/events"
 
 # An engine folder: Tolvane's runtime files for Tolvane, nothing for others,
@@ -137,15 +148,26 @@ else
   make_engine_dir "$OUT/second" "$OPP_BIN" 1 || exit 2
 fi
 
+# In UCI mode polyglot stands between xboard and Tolvane, and starts the
+# wrapper, so Tolvane's own end is still recorded.
+FIRST_COMMAND="$OUT/first/engine.sh"
+FIRST_NAME=Tolvane
+if [ "$UCI" = 1 ]; then
+  FIRST_COMMAND="polyglot -noini -log true -lf $OUT/polyglot.log -ec $OUT/first/engine.sh -ed $OUT/first"
+  FIRST_NAME="Tolvane (UCI through polyglot)"
+fi
+PONDER_FLAG=-xponder
+[ "$PONDER" = 1 ] && PONDER_FLAG=-ponder
+
 TC_TEXT=$(printf '%d:%02d' $(( TC / 60 )) $(( TC % 60 )))
-echo "xboard-match: $GAMES game(s), Tolvane vs $OPPONENT, $TC_TEXT + ${INC}s, folder $OUT"
+echo "xboard-match: $GAMES game(s), $FIRST_NAME vs $OPPONENT, $TC_TEXT + ${INC}s, folder $OUT"
 
 # A private HOME: xboard reads and writes ~/.xboardrc.
 HOME="$OUT/home" timeout --kill-after=10 "$TIMEOUT" \
   xvfb-run -a xboard -noGUI \
-    -fcp "$OUT/first/engine.sh" -fd "$OUT/first" \
+    -fcp "$FIRST_COMMAND" -fd "$OUT/first" \
     -scp "$OUT/second/engine.sh" -sd "$OUT/second" \
-    -mg "$GAMES" -tc "$TC_TEXT" -inc "$INC" -xponder \
+    -mg "$GAMES" -tc "$TC_TEXT" -inc "$INC" "$PONDER_FLAG" \
     -autoCallFlag true -xexit -matchPause 0 \
     -adjudicateDrawMoves "$MAX_MOVES" -testClaims true -checkMates true \
     -popupMoveErrors false -saveSettingsOnExit false -soundProgram "" \
