@@ -14,6 +14,7 @@
 // next burst starts from a board set by setboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -485,4 +486,236 @@ TEST(Chaos, CommandsDuringPonderSeeTheGameNotTheExpectedReply) {
     engine.Send("quit");
     EXPECT_EQ(engine.Wait(10000), 0);
   }
+}
+
+// The UCI twin: random searches of every kind with random command bursts
+// while they run (isready, stop, ponderhit, commands UCI refuses during a
+// search, nonsense). Every go must end in exactly one bestmove, legal in the
+// position of that go and among its searchmoves; infinite and ponder searches
+// never answer before they are told; every isready gets its readyok.
+namespace {
+
+struct UciGame {
+  std::string command;  // the position command sent
+  Game game;            // the position it sets
+};
+
+std::string UciText(const Move &m) {
+  char buf[16];
+  std::string t = MoveText(buf, m, 0);
+  for (char &c : t) c = (char)tolower((unsigned char)c);
+  return t;
+}
+
+class UciReferee {
+ public:
+  UciReferee(unsigned seed, EngineProcess &engine) : rng_(seed), engine_(engine) {}
+
+  ::testing::AssertionResult Round() {
+    log_.clear();
+    UciGame position = RandomPosition();
+    Send(position.command);
+    std::vector<std::string> searchMoves;
+    Position p = position.game.pos;
+    Move list[MAX_MOVES];
+    int legal = GenerateMoves(p, list, 0);
+    std::string go = RandomGo();
+    const bool endless = go.find("infinite") != std::string::npos || go.find("ponder") != std::string::npos;
+    if (legal > 1 && rng_() % 4 == 0) {
+      go += " searchmoves";
+      for (int k = 0; k < 2; k++) {
+        searchMoves.push_back(UciText(list[rng_() % legal]));
+        go += " " + searchMoves.back();
+      }
+    }
+    Send(go);
+    int isready = 0;
+    bool told = false;  // stop or ponderhit sent
+    bool answered = false;
+    const int count = 1 + (int)(rng_() % 5);
+    for (int i = 0; i < count; i++) {
+      int roll = (int)(rng_() % 100);
+      if (roll < 30) {
+        Send("isready");
+        isready++;
+      } else if (roll < 45 && endless && !told) {
+        // Refused while the search runs, which it still does.
+        static const char *const refused[] = {"position startpos", "go depth 1", "ucinewgame",
+                                              "setoption name Hash value 1"};
+        Send(refused[rng_() % 4]);
+      } else if (roll < 60) {
+        static const char *const junk[] = {"xyzzy", "", "   ", "go", "debug on", "stop now", "e2e4"};
+        std::string line = junk[rng_() % 7];
+        if (line == "go" || line == "stop now") told = told || line == "stop now";
+        // A bare go during the search is refused; after the search it would start
+        // another, so it is sent only while an endless search surely runs.
+        if (line == "go" && (!endless || told)) line = "xyzzy";
+        Send(line);
+      } else if (roll < 80) {
+        Send("ponderhit");
+        if (go.find("ponder") != std::string::npos) told = true;
+      } else {
+        Send("stop");
+        told = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(rng_() % 60));
+      if (Drain(isready, answered, endless && !told))
+        return ::testing::AssertionFailure() << "bestmove before stop or ponderhit" << Transcript();
+    }
+    if (endless && !told) {
+      Send("stop");
+      told = true;
+    }
+    std::string best;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!answered) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      std::string line;
+      if (left <= 0 || !engine_.ReadLine(line, (int)left))
+        return ::testing::AssertionFailure() << "no bestmove" << Transcript();
+      Note(line);
+      if (line == "readyok") isready--;
+      if (line.rfind("bestmove ", 0) == 0) {
+        answered = true;
+        last_ = line;
+      }
+    }
+    Send("isready");
+    isready++;
+    while (isready > 0) {
+      std::string line;
+      if (!engine_.ReadLine(line, 10000)) return ::testing::AssertionFailure() << "no readyok" << Transcript();
+      Note(line);
+      if (line == "readyok") isready--;
+      if (line.rfind("bestmove ", 0) == 0) return ::testing::AssertionFailure() << "a second bestmove" << Transcript();
+    }
+    return Check(position.game, last_, searchMoves);
+  }
+
+ private:
+  // Reads what has arrived; true when a bestmove came while it must not.
+  bool Drain(int &isready, bool &answered, bool mustWait) {
+    std::string line;
+    while (engine_.ReadLine(line, 1)) {
+      Note(line);
+      if (line == "readyok") isready--;
+      if (line.rfind("bestmove ", 0) == 0) {
+        if (mustWait || answered) return true;
+        answered = true;
+        last_ = line;
+      }
+    }
+    return false;
+  }
+
+  ::testing::AssertionResult Check(const Game &g, const std::string &line, const std::vector<std::string> &allowed) {
+    std::string move = line.substr(9, line.find(' ', 9) == std::string::npos ? std::string::npos : line.find(' ', 9) - 9);
+    Game after = g;
+    if (MoveCount(g.pos) == 0) {
+      if (move != "0000") return ::testing::AssertionFailure() << "a move with no legal move: " << line << Transcript();
+      return ::testing::AssertionSuccess();
+    }
+    if (!Legal(g.pos, move, nullptr)) return ::testing::AssertionFailure() << "illegal " << line << Transcript();
+    if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), move) == allowed.end())
+      return ::testing::AssertionFailure() << "not among searchmoves: " << line << Transcript();
+    size_t ponder = line.find(" ponder ");
+    if (ponder != std::string::npos) {
+      Play(after, move);
+      if (!Legal(after.pos, line.substr(ponder + 8), nullptr))
+        return ::testing::AssertionFailure() << "illegal ponder move: " << line << Transcript();
+    }
+    moves_++;
+    return ::testing::AssertionSuccess();
+  }
+
+  UciGame RandomPosition() {
+    UciGame u;
+    bool fen = rng_() % 3 == 0;
+    std::string start = fen ? std::string(SETUP_FENS[rng_() % (sizeof SETUP_FENS / sizeof SETUP_FENS[0])]) : "";
+    if (fen) {
+      SetFen(u.game, start);
+      u.command = "position fen " + start;
+    } else {
+      SetStartPosition(u.game.pos);
+      u.command = "position startpos";
+    }
+    int plies = (int)(rng_() % 30);
+    if (plies) u.command += " moves";
+    for (int i = 0; i < plies; i++) {
+      Position p = u.game.pos;
+      Move list[MAX_MOVES];
+      int n = GenerateMoves(p, list, 0);
+      if (n == 0) break;
+      if (rng_() % 40 == 0) {  // an illegal move: the moves before it stand
+        u.command += " a1a1 e2e4";
+        break;
+      }
+      std::string t = UciText(list[rng_() % n]);
+      u.command += " " + t;
+      Play(u.game, t);
+    }
+    return u;
+  }
+
+  std::string RandomGo() {
+    switch (rng_() % 7) {
+      case 0: return "go depth " + std::to_string(1 + rng_() % 4);
+      case 1: return "go movetime " + std::to_string(20 + rng_() % 200);
+      case 2: return "go wtime " + std::to_string(200 + rng_() % 3000) + " btime " + std::to_string(200 + rng_() % 3000) +
+                     (rng_() % 2 ? " winc 100 binc 100" : " movestogo " + std::to_string(1 + rng_() % 30));
+      case 3: return "go nodes " + std::to_string(500 + rng_() % 30000);
+      case 4: return "go infinite";
+      case 5: return "go ponder wtime " + std::to_string(200 + rng_() % 2000) + " btime " + std::to_string(200 + rng_() % 2000);
+      default: return "go ponder movetime " + std::to_string(20 + rng_() % 200);
+    }
+  }
+
+  void Send(const std::string &line) {
+    engine_.Send(line);
+    Note("> " + line);
+  }
+  void Note(const std::string &line) {
+    if (line.rfind("info depth", 0) == 0) return;
+    log_.push_back(line);
+  }
+  std::string Transcript() const {
+    std::string s = "\n--- round transcript (> sent) ---\n";
+    for (const std::string &l : log_) s += l + "\n";
+    return s;
+  }
+
+  std::mt19937 rng_;
+  EngineProcess &engine_;
+  std::vector<std::string> log_;
+  std::string last_;
+  int moves_ = 0;
+
+ public:
+  int Moves() const { return moves_; }
+};
+
+}  // namespace
+
+TEST(Chaos, UciCommandBurstsDuringSearchesKeepEveryBestmoveLegal) {
+  InitAttackTables();
+  const int engines = QuickTests() ? 2 : 3;
+  const int rounds = QuickTests() ? 12 : 20;
+  const unsigned firstSeed = getenv("TOLVANE_CHAOS_SEED") ? (unsigned)atoi(getenv("TOLVANE_CHAOS_SEED")) : 2000u;
+  int moves = 0;
+  for (int e = 0; e < engines; e++) {
+    const unsigned seed = firstSeed + (unsigned)e;
+    EngineProcess engine("", "hashsize=1\n");
+    engine.Send("uci");
+    ASSERT_NE(engine.WaitFor("uciok", 10000), "");
+    if (e % 2) engine.Send("setoption name Ponder value true");
+    UciReferee referee(seed, engine);
+    for (int r = 0; r < rounds; r++) {
+      ::testing::AssertionResult ok = referee.Round();
+      ASSERT_TRUE(ok) << "seed " << seed << ", round " << r;
+    }
+    engine.Send("quit");
+    EXPECT_EQ(engine.Wait(10000), 0) << "seed " << seed;
+    moves += referee.Moves();
+  }
+  printf("uci chaos: %d bestmoves checked\n", moves);
 }
