@@ -147,15 +147,14 @@ bool ReadWholeLine() {
   return kept;
 }
 
-// Plays a move given in UCI text on the game and records it; false when it
-// is not legal here (or the history is full).
+// Plays a move given in UCI text on the game and records it (the history has
+// room); false when it is not legal here.
 bool PlayGameMove(const std::string &text) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
   int index = MatchMoveText(list, count, text.c_str());
   char exact[16];
   if (index < 0 || strlen(MoveText(exact, list[index], 0)) != text.size()) return false;
-  if (nGameMove >= MAX_GAME_MOVES) return false;
   Move move = list[index];
   MakeMove(move, GamePosition);
   AppendGameHistory(move);
@@ -297,9 +296,13 @@ void SetPosition(const char *line) {
     return;
   }
   for (++i; i < words.size(); ++i) {
+    if (nGameMove >= MAX_GAME_MOVES) {
+      InfoString("game longer than %d half-moves: %.16s and the moves after it are not played",
+                 MAX_GAME_MOVES, words[i].c_str());
+      return;
+    }
     if (!PlayGameMove(words[i])) {
-      InfoString("illegal move in position: %.16s (the %zu moves before it stand)", words[i].c_str(),
-                 (size_t)nGameMove);
+      InfoString("illegal move in position: %.16s (the %d moves before it stand)", words[i].c_str(), nGameMove);
       return;
     }
   }
@@ -313,6 +316,8 @@ struct GoArguments {
   long long movesToGo = NOT_GIVEN, moveTime = NOT_GIVEN, depth = NOT_GIVEN, nodes = NOT_GIVEN;
   bool infinite = false, ponder = false;
 };
+
+long long Clamp(long long v, long long lo, long long hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 bool IsGoKeyword(const std::string &w) {
   static const char *const keywords[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime",
@@ -353,8 +358,14 @@ GoArguments ReadGo(const Words &words) {
       // Clocks may be negative (an interface late to flag); the others must be positive.
       bool clock = w == "wtime" || w == "btime";
       bool increment = w == "winc" || w == "binc";
-      if ((!clock && !increment && value <= 0) || (increment && value < 0) || w == "mate") {
+      if ((!clock && !increment && value <= 0) || (increment && value < 0)) {
         InfoString("go: %s %lld makes no sense here; ignored", w.c_str(), value);
+        continue;
+      }
+      if (w == "mate") {
+        // A mate in N moves lies within 2N - 1 plies: a search that deep finds it.
+        go.depth = 2 * Clamp(value, 1, SEARCH_MAX_PLY) - 1;
+        InfoString("go: mate %lld is searched as depth %lld", value, Clamp(go.depth, 1, SEARCH_MAX_PLY));
         continue;
       }
       long long *slot = w == "wtime" ? &go.time[0] : w == "btime" ? &go.time[1]
@@ -368,8 +379,6 @@ GoArguments ReadGo(const Words &words) {
   }
   return go;
 }
-
-long long Clamp(long long v, long long lo, long long hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Sets the search limits for the engine's own search from the go arguments.
 void SetLimits(const GoArguments &go) {

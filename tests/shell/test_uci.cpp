@@ -205,6 +205,9 @@ TEST(Uci, DepthLimitAndMateScores) {
   EXPECT_EQ(UciEngine::BestMoveOf(lines), "a1a8");
   EXPECT_TRUE(AnyContains(lines, "info depth 3 score mate 1 "));
   for (const auto &l : lines) EXPECT_EQ(l.find("info depth 4"), std::string::npos) << l;
+  lines = engine.Go("go mate 1");  // searched as depth 1
+  EXPECT_TRUE(AnyContains(lines, "info string go: mate 1 is searched as depth 1"));
+  EXPECT_EQ(UciEngine::BestMoveOf(lines), "a1a8");
 
   engine.Send("position startpos");
   lines = engine.Go("go depth 5");
