@@ -147,14 +147,21 @@ bool ReadWholeLine() {
   return kept;
 }
 
+// Index of the move of list whose text is exactly text (letter case aside), or -1.
+int ExactMove(const Move *list, int count, const std::string &text) {
+  int index = MatchMoveText(list, count, text.c_str());
+  char exact[16];
+  if (index < 0 || strlen(MoveText(exact, list[index], 0)) != text.size()) return -1;
+  return index;
+}
+
 // Plays a move given in UCI text on the game and records it (the history has
 // room); false when it is not legal here.
 bool PlayGameMove(const std::string &text) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
-  int index = MatchMoveText(list, count, text.c_str());
-  char exact[16];
-  if (index < 0 || strlen(MoveText(exact, list[index], 0)) != text.size()) return false;
+  int index = ExactMove(list, count, text);
+  if (index < 0) return false;
   Move move = list[index];
   MakeMove(move, GamePosition);
   AppendGameHistory(move);
@@ -341,9 +348,8 @@ GoArguments ReadGo(const Words &words) {
       for (; i + 1 < words.size() && !IsGoKeyword(words[i + 1]); ++i) {
         Move list[MAX_MOVES];
         int count = GenerateMoves(GamePosition, list, 0);
-        int index = MatchMoveText(list, count, words[i + 1].c_str());
-        char exact[16];
-        if (index < 0 || strlen(MoveText(exact, list[index], 0)) != words[i + 1].size())
+        int index = ExactMove(list, count, words[i + 1]);
+        if (index < 0)
           InfoString("searchmoves: %.16s is not a legal move here; left out", words[i + 1].c_str());
         else if (FindMove(SearchMoves, nSearchMoves, list[index]) < 0)
           SearchMoves[nSearchMoves++] = list[index];
@@ -599,7 +605,7 @@ void Execute(const char *line) {
 
 void UciCommand() {
   if (!ReadWholeLine()) {
-    InfoString("line longer than %zu characters; ignored", UCI_LINE_SIZE - 1);
+    InfoString("line longer than %d characters; ignored", (int)UCI_LINE_SIZE - 1);
     return;
   }
   Execute(szUciLine);
