@@ -12,8 +12,9 @@
 // thinking one first plays a move), and a deferred command is interpreted once
 // more after the search has unwound.
 //
-// Lines that would end the process (quit, and exit outside analysis) are
-// dropped; perft and divide are held to depth 2 to keep runs short.
+// Lines that would end the process (quit, and exit outside analysis) or hand
+// it to the UCI loop (uci) are dropped; perft and divide are held to depth 2
+// to keep runs short.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -61,11 +62,13 @@ bool FillCommand() {
   return true;
 }
 
-// quit always ends the process, exit does outside analysis.
+// quit always ends the process, exit does outside analysis; uci as the
+// process's first command hands it to the UCI loop, which reads standard input.
 bool EndsProcess(int mode) {
   const char *p = szLine;
   while (*p && isspace((unsigned char)*p)) p++;
   if (strncasecmp(p, "quit", 4) == 0) return true;
+  if (strcmp(szCommand, "uci") == 0) return true;
   return strncasecmp(p, "exit", 4) == 0 && mode != ENGINE_ANALYZING;
 }
 

@@ -434,3 +434,4 @@ TEST(Uci, LongGamesFitThePositionLine) {
   else
     EXPECT_TRUE(Contains(legal, move)) << move;
 }
+
