@@ -434,4 +434,3 @@ TEST(Uci, LongGamesFitThePositionLine) {
   else
     EXPECT_TRUE(Contains(legal, move)) << move;
 }
-
