@@ -617,7 +617,7 @@ void UciMain() {
   nPost = 1;
   nKibitz = 0;          // no chat lines: the interface is no chess server
   nOpponentComputer = 0;
-  nComputerSide = 15;
+  nComputerSide = COMPUTER_SIDE_NONE;
   LogPrint("Handling Command uci\n");
   // The xboard prompt printed at start-up has no line end yet: end it, so
   // that the identification starts on a line of its own.

@@ -434,3 +434,30 @@ TEST(Uci, LongGamesFitThePositionLine) {
   else
     EXPECT_TRUE(Contains(legal, move)) << move;
 }
+
+// The end of input, as in xboard mode: a search for the engine's own move
+// still sends its move; an infinite or ponder search, or an idle engine, ends.
+TEST(Uci, EndOfInputEndsTheEngine) {
+  struct Case {
+    const char *go;
+    bool bestmove;
+  };
+  const Case cases[] = {{"go movetime 700", true}, {"go infinite", false}, {"go ponder wtime 60000 btime 60000", false},
+                        {"", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.go);
+    UciEngine engine;
+    engine.Send("position startpos moves e2e4");
+    if (*c.go) {
+      engine.Send(c.go);
+      engine.Until("info depth");
+    }
+    engine.Process().CloseInput();
+    std::vector<std::string> lines = engine.Collect(3000);
+    if (c.bestmove) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_TRUE(StartsWith(lines.back(), "bestmove ")) << lines.back();
+    }
+    EXPECT_EQ(engine.Process().Wait(5000), 0);
+  }
+}
