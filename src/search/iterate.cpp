@@ -36,6 +36,11 @@ void CopyPv(PvRecord &to, const PvRecord &from) {
 
 int SearchIteration() {
   const int depth = nIterDepth;
+  // The totals follow the searched position; when the search returns they are
+  // the game's again, whatever a command read at a poll did to the game.
+  struct GameTotalsOnReturn {
+    ~GameTotalsOnReturn() { SetTotals(GamePosition); }
+  } gameTotalsOnReturn;
 
   nRootScore = SCORE_NONE;
   nExtensions = 0;

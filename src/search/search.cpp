@@ -66,17 +66,17 @@ int IndexOfMove(const Move *list, int count, const Move &m) {
 
 // A command read by the poll works on the game's position, while twWhite,
 // twBlack and pieces describe the search's. The command sees the game's own
-// totals; the search gets its own back, moved by whatever the command changed
-// on the game's board (a ponder hit changes nothing; after a miss the search
-// stops and unwinds to the game's new totals).
+// totals, and the search gets its own back unchanged: a command that changes
+// the game's material (a ponder miss, a dropped expected reply) also stops the
+// search, which unwinds on its own totals, and SearchIteration counts the
+// game's totals afresh when it returns.
 void InterpretDuringSearch() {
   const int searchWhite = twWhite, searchBlack = twBlack, searchPieces = pieces;
   SetTotals(GamePosition);
-  const int gameWhite = twWhite, gameBlack = twBlack, gamePieces = pieces;
   Interpret();
-  twWhite = searchWhite + (twWhite - gameWhite);
-  twBlack = searchBlack + (twBlack - gameBlack);
-  pieces = searchPieces + (pieces - gamePieces);
+  twWhite = searchWhite;
+  twBlack = searchBlack;
+  pieces = searchPieces;
 }
 
 void RootReport(int s, int alpha, int beta) {
