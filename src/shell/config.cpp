@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
-#include <sys/stat.h>
 
+#include "shell/platform.h"
 #include "shell/shell.h"
 
 const char *const szEngineName = "Tolvane 0.85n-64";
@@ -120,9 +120,9 @@ void ReadConfiguration(const char *path) {
 
 void OpenLog() {
   if (!nLog) return;
-  mkdir("logs", 0777);  // an existing folder is fine
+  MakeFolder("logs");  // an existing folder is fine
   char name[64];
-  snprintf(name, sizeof name, "logs/Tolvane-%lld.log", (long long)time(nullptr));
+  snprintf(name, sizeof name, "logs%cTolvane-%lld.log", cPathSeparator, (long long)time(nullptr));
   LogFile = fopen(name, "w+");
   if (!LogFile) {
     nLog = 0;

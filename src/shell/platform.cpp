@@ -11,8 +11,12 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+const char *const szNullDevice = "/dev/null";
+const char cPathSeparator = '/';
 
 namespace {
 
@@ -122,6 +126,8 @@ void DiscardPendingInput() {
   tcflush(0, TCIFLUSH);
   nInputLength = 0;
 }
+
+int MakeFolder(const char *path) { return mkdir(path, 0777) == 0 ? 1 : 0; }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The operating-system layer: clock ticks, input polling without blocking,
-// console or pipe, and the large stack the engine runs on. POSIX here; a
-// Windows build would replace this file's source only.
+// console or pipe, folders, and the large stack the engine runs on. Each
+// platform has its own source for it: platform.cpp (POSIX) and
+// platform_win.cpp (Windows); the build picks one.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +23,8 @@ void DiscardPendingInput();           // drop keys typed ahead on a terminal (ne
 // tables probed at random. Null when it cannot be had; give it back with FreeTable.
 void *AllocateTable(size_t bytes);
 void FreeTable(void *table, size_t bytes);
+int MakeFolder(const char *path);     // 1 when created; an existing folder gives 0 and is fine
+extern const char cPathSeparator;     // between a folder and a file name in the paths we build
+extern const char *const szNullDevice;  // a file that swallows output
 // Run fn(arg) on a thread with the given stack size and return its result.
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes);

@@ -10,6 +10,7 @@
 
 #include "board/score.h"
 #include "shell/config.h"
+#include "shell/platform.h"
 
 int nEgtbAvailable = 0;
 
@@ -23,11 +24,11 @@ constexpr size_t TB_CACHE_BYTES = 32u << 20;  // 16 MiB distance-to-mate + 16 Mi
 constexpr int TB_WDL_FRACTION = 64;           // out of 128: an even split
 
 // The library prints with printf on some of its paths. Standard output is the
-// protocol channel, so while it sets up its output goes to /dev/null instead.
+// protocol channel, so while it sets up its output goes to the null device instead.
 struct QuietStdio {
   int savedOut = -1, savedErr = -1;
   QuietStdio() {
-    int nul = open("/dev/null", O_WRONLY);
+    int nul = open(szNullDevice, O_WRONLY);
     if (nul < 0) return;
     fflush(stdout);
     fflush(stderr);

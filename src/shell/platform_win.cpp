@@ -1,0 +1,279 @@
+// Windows side of the operating-system layer (built by MinGW-w64).
+//
+// Standard input is read into a buffer of our own, as on POSIX, and a line
+// counts as available only when it is whole. How we learn that bytes wait
+// depends on what standard input is:
+//   - an anonymous pipe that answers PeekNamedPipe (WinBoard, Arena, any
+//     program that starts us with CreatePipe): the poll asks the pipe how
+//     many bytes wait and reads only those, so it never blocks;
+//   - anything else (a console, a file, a Unix pipe seen through Wine, where
+//     PeekNamedPipe fails with ERROR_NOT_SUPPORTED): a reader thread blocks
+//     in ReadFile and appends what it gets to the buffer, and the poll only
+//     looks at the buffer. The thread touches nothing but the buffer; the
+//     engine and its search stay on one thread.
+#include "shell/platform.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+const char *const szNullDevice = "NUL";
+const char cPathSeparator = '\\';
+
+namespace {
+
+HANDLE StdinHandle = INVALID_HANDLE_VALUE;
+int nStdinIsPipe = 1;
+int nStdinIsConsole = 0;
+int nUseReaderThread = 0;   // 0: PeekNamedPipe serves the poll
+int nReaderStarted = 0;
+
+// Bytes read from standard input but not yet handed out as lines. In the
+// reader-thread mode every access holds BufferLock; the thread only appends,
+// the engine only takes from the front.
+char InputBuffer[4096];
+int nInputLength = 0;
+int nReadEnded = 0;   // end of input: nothing more will come
+int nReadError = 0;   // standard input failed for good
+SRWLOCK BufferLock = SRWLOCK_INIT;
+CONDITION_VARIABLE BufferChanged = CONDITION_VARIABLE_INIT;
+
+struct Locked {
+  Locked() {
+    if (nUseReaderThread) AcquireSRWLockExclusive(&BufferLock);
+  }
+  ~Locked() {
+    if (nUseReaderThread) ReleaseSRWLockExclusive(&BufferLock);
+  }
+};
+
+bool BufferHasLine() {
+  return nInputLength > 0 && memchr(InputBuffer, '\n', (size_t)nInputLength) != nullptr;
+}
+
+// A read now would not wait: a whole line, a full buffer, or nothing more to come.
+bool ReadWouldNotWait() {
+  return BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded || nReadError;
+}
+
+// Appends bytes to the buffer, dropping the CR of each CR LF, as a text-mode
+// read would: console lines and lines from Windows programs end in CR LF.
+// A CR at the very end stays until the next piece shows what follows it.
+void Append(const char *bytes, int count) {
+  for (int i = 0; i < count; i++) {
+    char c = bytes[i];
+    if (c == '\n' && nInputLength > 0 && InputBuffer[nInputLength - 1] == '\r') {
+      InputBuffer[nInputLength - 1] = '\n';
+      continue;
+    }
+    InputBuffer[nInputLength++] = c;
+  }
+}
+
+// Ended or failed, from ReadFile's answer: a closed pipe is the end of input.
+void NoteReadFailure() {
+  DWORD error = GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_NO_DATA)
+    nReadEnded = 1;
+  else
+    nReadError = 1;
+}
+
+// One ReadFile of at most want bytes into the buffer (the pipe mode's
+// reads; want is never more than the free room).
+void ReadIntoBuffer(DWORD want) {
+  char chunk[sizeof InputBuffer];
+  DWORD got = 0;
+  if (!ReadFile(StdinHandle, chunk, want, &got, nullptr)) {
+    NoteReadFailure();
+    return;
+  }
+  if (got == 0) {
+    nReadEnded = 1;
+    return;
+  }
+  Append(chunk, (int)got);
+}
+
+DWORD WINAPI ReaderThread(void *) {
+  char chunk[sizeof InputBuffer];
+  for (;;) {
+    AcquireSRWLockExclusive(&BufferLock);
+    while (nInputLength >= (int)sizeof InputBuffer)
+      SleepConditionVariableSRW(&BufferChanged, &BufferLock, INFINITE, 0);
+    DWORD room = (DWORD)(sizeof InputBuffer - (size_t)nInputLength);
+    ReleaseSRWLockExclusive(&BufferLock);
+
+    DWORD got = 0;
+    BOOL ok = ReadFile(StdinHandle, chunk, room, &got, nullptr);
+
+    AcquireSRWLockExclusive(&BufferLock);
+    if (!ok)
+      NoteReadFailure();
+    else if (got == 0 && !nStdinIsConsole)
+      nReadEnded = 1;  // a console returns 0 bytes for an empty read; only files and pipes end
+    else
+      Append(chunk, (int)got);
+    bool done = nReadEnded || nReadError;
+    WakeAllConditionVariable(&BufferChanged);
+    ReleaseSRWLockExclusive(&BufferLock);
+    if (done) return 0;
+  }
+}
+
+void StartReader() {
+  if (!nUseReaderThread || nReaderStarted) return;
+  nReaderStarted = 1;
+  HANDLE thread = CreateThread(nullptr, 64 * 1024, ReaderThread, nullptr, 0, nullptr);
+  if (thread) {
+    CloseHandle(thread);
+    return;
+  }
+  AcquireSRWLockExclusive(&BufferLock);
+  nReadError = 1;
+  ReleaseSRWLockExclusive(&BufferLock);
+}
+
+// Hands out the first count bytes of the buffer (the lock, if any, is held).
+int TakeFromBuffer(char *buf, int count) {
+  memcpy(buf, InputBuffer, (size_t)count);
+  buf[count] = 0;
+  nInputLength -= count;
+  memmove(InputBuffer, InputBuffer + count, (size_t)nInputLength);
+  if (nUseReaderThread) WakeAllConditionVariable(&BufferChanged);
+  return count;
+}
+
+}  // namespace
+
+uint32_t TickCount() {
+  // The 64-bit counter does not wrap after 49 days; callers take differences
+  // of the low 32 bits, as on POSIX.
+  return (uint32_t)GetTickCount64();
+}
+
+void SetupConsole() {
+  StdinHandle = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (StdinHandle != INVALID_HANDLE_VALUE && StdinHandle != nullptr && GetConsoleMode(StdinHandle, &mode)) {
+    // A console: window and mouse events would only clutter the input queue.
+    nStdinIsPipe = 0;
+    nStdinIsConsole = 1;
+    SetConsoleMode(StdinHandle, mode & ~(DWORD)(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+    FlushConsoleInputBuffer(StdinHandle);
+    // A key press says nothing about a whole line, and a read in line mode
+    // waits for Enter: the reader thread waits instead of the search.
+    nUseReaderThread = 1;
+  } else {
+    nStdinIsPipe = 1;
+    nStdinIsConsole = 0;
+    DWORD avail = 0;
+    nUseReaderThread = !(GetFileType(StdinHandle) == FILE_TYPE_PIPE &&
+                         PeekNamedPipe(StdinHandle, nullptr, 0, nullptr, &avail, nullptr));
+  }
+  // Replies leave at once and byte for byte as on POSIX: no CR is added.
+  _setmode(_fileno(stdout), _O_BINARY);
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  // Ctrl+C (and Ctrl+Break's default) must not end a thinking engine.
+  signal(SIGINT, SIG_IGN);
+  SetConsoleCtrlHandler(nullptr, TRUE);
+}
+
+int StdinIsPipe() { return nStdinIsPipe; }
+
+int InputAvailable() {
+  if (nUseReaderThread) {
+    StartReader();
+    Locked lock;
+    return ReadWouldNotWait();
+  }
+  // A few rounds, as on POSIX, so that data and the end behind it are both seen.
+  for (int round = 0; round < 4; round++) {
+    if (ReadWouldNotWait()) return 1;
+    DWORD avail = 0;
+    if (!PeekNamedPipe(StdinHandle, nullptr, 0, nullptr, &avail, nullptr)) {
+      NoteReadFailure();  // the writer has gone: the end of input, seen by the next read
+      return 1;
+    }
+    if (avail == 0) return 0;
+    DWORD room = (DWORD)(sizeof InputBuffer - (size_t)nInputLength);
+    ReadIntoBuffer(avail < room ? avail : room);  // does not block: the bytes are there
+  }
+  return ReadWouldNotWait();
+}
+
+int ReadInputLine(char *buf, int size) {
+  if (size < 2) return -1;
+  StartReader();
+  int limit = size - 1;
+  Locked lock;
+  for (;;) {
+    int scan = nInputLength < limit ? nInputLength : limit;
+    const char *nl = (const char *)memchr(InputBuffer, '\n', (size_t)scan);
+    if (nl) return TakeFromBuffer(buf, (int)(nl - InputBuffer) + 1);
+    if (nInputLength >= limit) return TakeFromBuffer(buf, limit);
+    if (nInputLength == (int)sizeof InputBuffer) return TakeFromBuffer(buf, nInputLength);
+    if (nReadEnded || nReadError) {
+      // A last line without its line feed still counts as a line.
+      if (nInputLength > 0) return TakeFromBuffer(buf, nInputLength);
+      buf[0] = 0;
+      return nReadError ? -1 : 0;
+    }
+    if (nUseReaderThread)
+      SleepConditionVariableSRW(&BufferChanged, &BufferLock, INFINITE, 0);
+    else
+      ReadIntoBuffer((DWORD)(sizeof InputBuffer - (size_t)nInputLength));
+  }
+}
+
+void DiscardPendingInput() {
+  // Only keys typed ahead on a console are thrown away; a pipe's first
+  // commands may already be waiting.
+  if (!nStdinIsConsole) return;
+  FlushConsoleInputBuffer(StdinHandle);
+  Locked lock;
+  nInputLength = 0;
+}
+
+int MakeFolder(const char *path) { return CreateDirectoryA(path, nullptr) ? 1 : 0; }
+
+// VirtualAlloc hands out zeroed pages; large pages would need a privilege a
+// chess interface does not give, so ordinary ones serve.
+void *AllocateTable(size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void FreeTable(void *table, size_t) {
+  if (table) VirtualFree(table, 0, MEM_RELEASE);
+}
+
+namespace {
+
+struct StackCall {
+  int (*fn)(void *);
+  void *arg;
+  int result;
+};
+
+DWORD WINAPI RunStackCall(void *p) {
+  StackCall *call = (StackCall *)p;
+  call->result = call->fn(call->arg);
+  return 0;
+}
+
+}  // namespace
+
+int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes) {
+  StackCall call = {fn, arg, 0};
+  HANDLE thread = CreateThread(nullptr, stackBytes, RunStackCall, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return call.result;
+  }
+  // No thread to be had: run on the ordinary stack rather than not at all.
+  return fn(arg);
+}
