@@ -6,6 +6,11 @@ if [ "${1:-}" = "--tests" ]; then
   # The end-to-end matches under a real interface (polyglot for UCI) and the
   # fuzzers need these too; stockfish is only the yardstick of the perft timing.
   packages+=(xboard xvfb xauth fairymax polyglot clang libclang-rt-14-dev valgrind stockfish)
+  # The Windows build, cross-built and tested under Wine, and its zip package;
+  # googletest holds the GoogleTest sources the Windows tests are built from,
+  # dpkg-dev unpacks Debian's gaviotatb source for the Windows build.
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+             wine wine64 googletest dpkg-dev zip unzip)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Tolvane and runs every test: the optimised
 # build first, then the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (with the debug build's position checks).
+# UndefinedBehaviorSanitizer (with the debug build's position checks), the
+# extra tests, and the Windows build cross-built and tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --tests
@@ -18,4 +19,8 @@ cmake --build build-asan -j"$jobs"
 
 if [ -x tools/extra-tests.sh ]; then
   tools/extra-tests.sh
+fi
+
+if [ -x tools/wine-tests.sh ]; then
+  tools/wine-tests.sh
 fi

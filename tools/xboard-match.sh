@@ -19,9 +19,10 @@
 #   --games N         games in the match, colours alternating (default 10)
 #   --tc SECONDS      each side's base time in whole seconds (default 30)
 #   --inc SECONDS     increment per move, may be fractional (default 0.5)
-#   --engine PATH     Tolvane binary (default build/tolvane)
+#   --engine PATH     Tolvane binary (default build/tolvane); a Windows .exe
+#                     (build-win/tolvane.exe) runs under Wine
 #   --opponent X      "self" (default), "fairymax", or the path of another
-#                     xboard engine binary (run in a folder of its own)
+#                     xboard engine binary or .exe (run in a folder of its own)
 #   --max-moves N     xboard adjudicates a draw after N moves (default 150, 0 = never)
 #   --timeout SECONDS limit for the whole match (default: worked out from the clock)
 #   --out DIR         where games.pgn, xboard-debug.log and the engine folders go
@@ -99,7 +100,7 @@ if [ -z "$OUT" ]; then
 fi
 mkdir -p "$OUT" || exit 2
 OUT=$(cd "$OUT" && pwd)
-rm -rf "$OUT/home" "$OUT/first" "$OUT/second" "$OUT/events"
+rm -rf "$OUT/home" "$OUT/first" "$OUT/second" "$OUT/events" "$OUT/wine"
 rm -f "$OUT/games.pgn" "$OUT/xboard-debug.log" "$OUT/xboard.out" "$OUT/polyglot.log"
 mkdir -p "$OUT/home" "$OUT/events"
 
@@ -107,7 +108,8 @@ mkdir -p "$OUT/home" "$OUT/events"
 # and a wrapper that records how each engine process ended. xboard itself
 # never notices an engine that dies; the watch below does.
 make_engine_dir() {  # dir binary tolvane(0/1)
-  local dir="$1" bin="$2" tolvane="$3"
+  local dir="$1" bin="$2" tolvane="$3" runner=""
+  case "$bin" in *.exe) runner="wine " ;; esac
   mkdir -p "$dir"
   if [ "$tolvane" = 1 ]; then
     cp "$ROOT"/runtime/* "$dir"/ || return 1
@@ -119,7 +121,7 @@ make_engine_dir() {  # dir binary tolvane(0/1)
 #!/usr/bin/env bash
 # Runs the engine as a child so that its end can be recorded.
 events="$OUT/events/\$\$"
-"$bin" <&0 &
+$runner"$bin" <&0 &
 child=\$!
 echo "\$child" > "\$events.pid"
 # Termination is passed on; an interrupt is left alone, as the engine's own
@@ -138,6 +140,24 @@ exit "\$status"
 EOF
   chmod +x "$dir/engine.sh"
 }
+
+# Windows engines run under Wine: a prefix of the match's own unless the
+# caller gave one, made before the clocks start (a first start takes a
+# while), and a Wine server started here, outside xboard's process group,
+# so that the checks below see only xboard and the engines there.
+case "$ENGINE $OPP_BIN" in
+  *.exe*)
+    command -v wine >/dev/null || { echo "xboard-match: wine is not installed" >&2; exit 2; }
+    export WINEDEBUG=-all
+    if [ -z "${WINEPREFIX:-}" ]; then
+      export WINEPREFIX="$OUT/wine"
+    fi
+    export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+    wineboot -i >/dev/null 2>&1 || { echo "xboard-match: wineboot failed for $WINEPREFIX" >&2; exit 2; }
+    wineserver -p >/dev/null 2>&1 || true
+    trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+    ;;
+esac
 
 make_engine_dir "$OUT/first" "$ENGINE" 1 || exit 2
 # Any opponent but fairymax gets Tolvane's runtime files too, so that another

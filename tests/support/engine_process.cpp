@@ -1,23 +1,24 @@
+// The platform-independent half of EngineProcess: folders, line splitting
+// and waiting for replies.
 #include "support/engine_process.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 std::string MakeTempDir() {
-  std::string templ = (fs::temp_directory_path() / "tolvane-test-XXXXXX").string();
-  char *p = mkdtemp(templ.data());
-  return p ? std::string(p) : std::string();
+  std::random_device seed;
+  std::mt19937_64 random(seed() ^ (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < 100; attempt++) {
+    fs::path dir = fs::temp_directory_path() / ("tolvane-test-" + std::to_string(random() % 1000000000));
+    std::error_code ec;
+    if (fs::create_directory(dir, ec)) return dir.string();
+  }
+  return std::string();
 }
 
 void CopyRuntimeFiles(const std::string &dir) {
@@ -42,7 +43,6 @@ std::string ReadLogs(const std::string &workDir) {
 }
 
 EngineProcess::EngineProcess(const std::string &workDir, const std::string &ini) {
-  signal(SIGPIPE, SIG_IGN);
   workDir_ = workDir;
   if (workDir_.empty()) {
     workDir_ = MakeTempDir();
@@ -51,58 +51,15 @@ EngineProcess::EngineProcess(const std::string &workDir, const std::string &ini)
   if (!ini.empty()) {
     std::ofstream(fs::path(workDir_) / "Tolvane.ini") << ini;
   }
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);  // anything on stderr would reach the GUI too: tests see it
-    close(in[0]); close(in[1]); close(out[0]); close(out[1]);
-    if (chdir(workDir_.c_str()) != 0) _exit(127);
-    execl(TOLVANE_BINARY, TOLVANE_BINARY, (char *)nullptr);
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  toEngine_ = in[1];
-  fromEngine_ = out[0];
+  Start();
 }
 
 EngineProcess::~EngineProcess() {
-  if (toEngine_ >= 0) close(toEngine_);
-  if (pid_ > 0 && status_ == -1000) {
-    if (Wait(2000) == -1000) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  if (fromEngine_ >= 0) close(fromEngine_);
+  Stop();
   if (ownDir_) {
     std::error_code ec;
     fs::remove_all(workDir_, ec);
   }
-}
-
-void EngineProcess::Send(const std::string &line) {
-  if (toEngine_ < 0) return;
-  std::string s = line + "\n";
-  const char *p = s.data();
-  size_t left = s.size();
-  while (left > 0) {
-    ssize_t n = write(toEngine_, p, left);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;
-    }
-    p += n;
-    left -= (size_t)n;
-  }
-}
-
-void EngineProcess::CloseInput() {
-  if (toEngine_ >= 0) close(toEngine_);
-  toEngine_ = -1;
 }
 
 bool EngineProcess::ReadLine(std::string &line, int timeoutMs) {
@@ -117,14 +74,10 @@ bool EngineProcess::ReadLine(std::string &line, int timeoutMs) {
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0 || fromEngine_ < 0) return false;
-    struct pollfd pfd = {fromEngine_, POLLIN, 0};
-    int r = poll(&pfd, 1, (int)left);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    char chunk[4096];
-    ssize_t n = read(fromEngine_, chunk, sizeof chunk);
-    if (n <= 0) {
+    if (left <= 0) return false;
+    int got = ReadMore((int)left);
+    if (got == 0) return false;
+    if (got < 0) {
       if (!buffer_.empty()) {  // last line without newline
         line = buffer_;
         buffer_.clear();
@@ -132,7 +85,6 @@ bool EngineProcess::ReadLine(std::string &line, int timeoutMs) {
       }
       return false;
     }
-    buffer_.append(chunk, (size_t)n);
   }
 }
 
@@ -169,19 +121,4 @@ std::vector<std::string> EngineProcess::Collect(int ms) {
     lines.push_back(line);
   }
   return lines;
-}
-
-int EngineProcess::Wait(int timeoutMs) {
-  if (status_ != -1000) return status_;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    int st = 0;
-    pid_t r = waitpid(pid_, &st, WNOHANG);
-    if (r == pid_) {
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      return status_;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return -1000;
-    usleep(10000);
-  }
 }

@@ -1,11 +1,14 @@
-// Drives build/tolvane through pipes, as a chess interface would: send lines,
+// Drives the engine through pipes, as a chess interface would: send lines,
 // read replies with a timeout. Used by the end-to-end tests of every module.
+// engine_process.cpp holds what every platform shares; starting the process
+// and moving bytes live in engine_process_posix.cpp (fork, Unix pipes) and
+// engine_process_win.cpp (CreateProcess, anonymous pipes as WinBoard makes).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-#include <sys/types.h>
 
 class EngineProcess {
  public:
@@ -27,15 +30,22 @@ class EngineProcess {
   // Waits for the process to end; returns its exit status, or -1000 on timeout.
   int Wait(int timeoutMs = 5000);
   const std::string &WorkDir() const { return workDir_; }
-  pid_t Pid() const { return pid_; }
 
  private:
+  void Start();   // starts the engine in workDir_ with its standard streams on our pipes
+  void Stop();    // closes our pipes; an engine still running after 2 s is killed
+  // Appends what the engine wrote to buffer_, waiting at most timeoutMs:
+  // 1 when something came, 0 on timeout, -1 when the engine's output has ended.
+  int ReadMore(int timeoutMs);
+
   // Reads lines until match accepts one; returns it (empty string on timeout).
   std::string WaitForMatch(const std::function<bool(const std::string &)> &match, int timeoutMs);
 
-  pid_t pid_ = -1;
-  int toEngine_ = -1;
-  int fromEngine_ = -1;
+  // The process and our ends of its pipes: a pid and file descriptors on
+  // POSIX, handles on Windows; -1 when there is none.
+  intptr_t process_ = -1;
+  intptr_t toEngine_ = -1;
+  intptr_t fromEngine_ = -1;
   std::string buffer_;
   std::string workDir_;
   bool ownDir_ = false;

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Tests the Windows build under Wine, against the Linux build (build/tolvane,
+# built first by tools/run-tests.sh):
+#   1. cross-builds tolvane.exe and the GoogleTest programs (tools/build-windows.sh)
+#      and runs the programs under Wine; their engine tests start tolvane.exe
+#      with Windows anonymous pipes, as WinBoard does (PeekNamedPipe path);
+#   2. feeds both engines the same dialogue through Unix pipes, as xboard does
+#      when it starts `wine tolvane.exe` (reader-thread path), and compares
+#      every reply byte for byte, timings aside, and the exit statuses;
+#   3. checks that a search under Wine reads the next line without blocking;
+#   4. prints perft 6 time and bench speed of both builds, measured pair by pair;
+#   5. plays a short game under the real xboard: wine tolvane.exe against build/tolvane;
+#   6. builds dist/tolvane-win64.zip, unzips it into an empty folder and runs it.
+# Wine gets a throw-away prefix and WINEDEBUG=-all.
+#
+#   tools/wine-tests.sh            everything
+#   tools/wine-tests.sh --no-build use build-win/ as it is
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+LINUX="$ROOT/build/tolvane"
+EXE="$ROOT/build-win/tolvane.exe"
+BUILD=1
+[ "${1:-}" = "--no-build" ] && BUILD=0
+
+for tool in wine wineboot wineserver x86_64-w64-mingw32-g++-posix; do
+  command -v "$tool" >/dev/null || { echo "wine-tests: $tool is not installed (tools/install-deps.sh --tests)" >&2; exit 2; }
+done
+[ -x "$LINUX" ] || { echo "wine-tests: build the Linux engine first (build/tolvane)" >&2; exit 2; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-wine-XXXXXX")
+export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "wine-tests: FAILED: $*"; failures=$((failures + 1)); }
+step() { echo "wine-tests: $*"; }
+started=$SECONDS
+
+if [ "$BUILD" = 1 ]; then
+  step "cross build"
+  tools/build-windows.sh
+fi
+[ -f "$EXE" ] || { echo "wine-tests: no $EXE" >&2; exit 2; }
+
+step "Wine prefix"
+wineboot -i >/dev/null 2>&1
+# One server for the whole run, so that each program starts quickly.
+wineserver -p >/dev/null 2>&1 || true
+
+step "GoogleTest programs under Wine"
+(cd build-win && ctest --output-on-failure -j"$(nproc)") || fail "GoogleTest programs under Wine"
+
+# A fresh engine folder: the runtime files, as under xboard.
+engine_dir() {
+  local dir
+  dir=$(mktemp -d "$WORK/engine-XXXXXX")
+  cp runtime/* "$dir/"
+  echo "$dir"
+}
+
+# Runs one engine (linux or wine) in a fresh folder on a dialogue given as
+# text, standard input a Unix pipe; prints its output with timings masked,
+# then "exit status N".
+run_dialogue() {  # kind input-text
+  local kind="$1" input="$2" dir status
+  dir=$(engine_dir)
+  set +e
+  if [ "$kind" = linux ]; then
+    (cd "$dir" && printf '%s' "$input" | timeout 120 "$LINUX") > "$dir/out" 2>&1
+  else
+    (cd "$dir" && printf '%s' "$input" | timeout 120 wine "$EXE") > "$dir/out" 2>&1
+  fi
+  status=$?
+  set -e
+  sed -E 's/ in time [0-9]+/ in time T/' "$dir/out"
+  echo "exit status $status"
+}
+
+compare() {  # name input-text
+  local name="$1" input="$2"
+  run_dialogue linux "$input" > "$WORK/linux.txt"
+  run_dialogue wine "$input" > "$WORK/wine.txt"
+  if cmp -s "$WORK/linux.txt" "$WORK/wine.txt"; then
+    step "  same replies: $name"
+  else
+    fail "replies differ: $name"
+    diff "$WORK/linux.txt" "$WORK/wine.txt" | head -20 || true
+  fi
+}
+
+step "same replies through a Unix pipe"
+long=$(printf 'x%.0s' $(seq 1 600))
+compare "protocol, perft, divide, eval, bad input, quit" "$(printf '%s\n' \
+  xboard 'protover 2' new 'perft 5' 'divide 3' eval \
+  'setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1' 'perft 4' eval \
+  'setboard 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1' 'perft 5' eval \
+  'setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1' eval \
+  'setboard 8/8/8/8' 'usermove e9e4' 'frobnicate' "$long" 'e2e5' new e2e4 force undo \
+  'level 40 5 0' 'time 30000' 'otim 30000' 'sd 0' 'st abc' quit)
+"
+compare "end of input without quit" "$(printf '%s\n' new e2e4 'perft 3')
+"
+compare "last line without its line feed" "$(printf 'new\nperft 2')"
+
+step "a search under Wine reads the next line without blocking"
+dir=$(engine_dir)
+start=$SECONDS
+set +e
+(cd "$dir" && { printf 'xboard\nprotover 2\npost\nanalyze\n'; sleep 3; printf '.\nexit\nquit\n'; sleep 30; } \
+  | timeout 60 wine "$EXE" > "$dir/out" 2>&1)
+status=$?
+set -e
+took=$((SECONDS - start))
+if [ "$status" != 0 ] || [ "$took" -ge 25 ] || ! grep -q '^stat01:' "$dir/out"; then
+  fail "analysis under Wine: status $status after ${took}s (the quit should end it within seconds)"
+  tail -5 "$dir/out"
+else
+  step "  analysis answered '.' and quit after ${took}s"
+fi
+
+step "speed, Linux build against wine tolvane.exe, pair by pair"
+bench_line() {  # kind -> "nodes nps"
+  local dir out
+  dir=$(engine_dir)
+  if [ "$1" = linux ]; then out=$(cd "$dir" && "$LINUX" bench); else out=$(cd "$dir" && wine "$EXE" bench); fi
+  echo "$out" | awk '/^Total nodes:/ { n = $3 } /[Nn]odes\/s|nps/ { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+$/) s = $i } END { print n, s }'
+}
+perft_ms() {  # kind -> milliseconds of perft 6
+  local dir input='perft 6
+quit
+'
+  dir=$(engine_dir)
+  if [ "$1" = linux ]; then
+    (cd "$dir" && printf '%s' "$input" | "$LINUX")
+  else
+    (cd "$dir" && printf '%s' "$input" | wine "$EXE")
+  fi | sed -n 's/.*perft 6 = \([0-9]*\) in time \([0-9]*\).*/\1 \2/p'
+}
+for round in 1 2; do
+  read -r lnodes lnps < <(bench_line linux)
+  read -r wnodes wnps < <(bench_line wine)
+  read -r lleaves lms < <(perft_ms linux)
+  read -r wleaves wms < <(perft_ms wine)
+  step "  round $round: bench nodes $lnodes / $wnodes, nps $lnps / $wnps; perft 6 = $lleaves / $wleaves in $lms / $wms ms (Linux / Wine)"
+  [ "$lnodes" = "$wnodes" ] && [ -n "$wnodes" ] || fail "bench node counts differ: $lnodes / $wnodes"
+  [ "$lleaves" = "$wleaves" ] && [ "$wleaves" = 119060324 ] || fail "perft 6 differs: $lleaves / $wleaves"
+done
+
+step "a game under xboard: wine tolvane.exe against build/tolvane"
+tools/xboard-match.sh --ci --games 1 --engine "$EXE" --opponent "$LINUX" || fail "xboard game against wine tolvane.exe"
+
+step "the Windows package"
+tools/package-windows.sh
+pkg="$WORK/unzipped"
+mkdir "$pkg"
+unzip -q dist/tolvane-win64.zip -d "$pkg"
+set +e
+out=$(cd "$pkg/tolvane-win64" && printf 'xboard\nprotover 2\nnew\npost\ngo\nforce\nperft 4\nquit\n' | timeout 60 wine ./tolvane.exe 2>&1)
+status=$?
+set -e
+move=$(echo "$out" | sed -n 's/^move \([a-h][1-8][a-h][1-8]\).*/\1/p' | head -1)
+# A book move comes without a search, so no thinking line precedes it.
+thinking=$(echo "$out" | sed -n '/^move /q; /^ *[0-9]\+ \+-\?[0-9]\+ \+[0-9]\+ \+[0-9]\+ /p' | wc -l)
+if [ "$status" = 0 ] && echo "$out" | grep -q '^# Tolvane 0.85n-64' && echo "$out" | grep -q '^feature .*done=1' \
+   && [ -n "$move" ] && [ "$thinking" = 0 ] \
+   && echo "$out" | grep -q 'perft 4 = 197281 in time'; then
+  step "  unzipped engine: banner, features, book move $move, perft 4, quit"
+else
+  fail "the unzipped package (status $status, move '$move', thinking lines $thinking)"
+  echo "$out" | tail -15
+fi
+
+step "done in $((SECONDS - started))s, failures $failures"
+[ "$failures" = 0 ]
