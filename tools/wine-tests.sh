@@ -52,7 +52,9 @@ wineboot -i >/dev/null 2>&1
 wineserver -p >/dev/null 2>&1 || true
 
 step "GoogleTest programs under Wine"
-(cd build-win && ctest --output-on-failure -j"$(nproc)") || fail "GoogleTest programs under Wine"
+# Deep perft and long games shrink, as in the sanitizer run: the Linux
+# build has run them in full, and this run is about the platform.
+(cd build-win && TOLVANE_TEST_QUICK=1 ctest --output-on-failure -j"$(nproc)") || fail "GoogleTest programs under Wine"
 
 # A fresh engine folder: the runtime files, as under xboard.
 engine_dir() {
@@ -99,27 +101,37 @@ compare "protocol, perft, divide, eval, bad input, quit" "$(printf '%s\n' \
   'setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1' 'perft 4' eval \
   'setboard 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1' 'perft 5' eval \
   'setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1' eval \
-  'setboard 8/8/8/8' 'usermove e9e4' 'frobnicate' "$long" 'e2e5' new e2e4 force undo \
+  'setboard 8/8/8/8' 'usermove e9e4' 'frobnicate' "$long" 'e2e5' new force e2e4 undo \
   'level 40 5 0' 'time 30000' 'otim 30000' 'sd 0' 'st abc' quit)
 "
-compare "end of input without quit" "$(printf '%s\n' new e2e4 'perft 3')
+compare "end of input without quit" "$(printf '%s\n' new force e2e4 'perft 3')
 "
 compare "last line without its line feed" "$(printf 'new\nperft 2')"
 
 step "a search under Wine reads the next line without blocking"
+# Analysis for 3 s with nothing to read: a poll that blocked would freeze the
+# search at its first poll, so deeper iterations must come. Then "." must be
+# answered while it analyses, and quit must end it at once, while the writer
+# keeps the pipe open (a FIFO, which Wine shows as a pipe, as it does xboard's).
 dir=$(engine_dir)
+mkfifo "$dir/in"
+(cd "$dir" && timeout 60 wine "$EXE" < in > out 2>&1; echo $? > status) &
+engine=$!
+exec 3> "$dir/in"
+printf 'xboard\nprotover 2\npost\nanalyze\n' >&3
+sleep 3
+printf '.\nexit\nquit\n' >&3
 start=$SECONDS
-set +e
-(cd "$dir" && { printf 'xboard\nprotover 2\npost\nanalyze\n'; sleep 3; printf '.\nexit\nquit\n'; sleep 30; } \
-  | timeout 60 wine "$EXE" > "$dir/out" 2>&1)
-status=$?
-set -e
+wait "$engine" || true
 took=$((SECONDS - start))
-if [ "$status" != 0 ] || [ "$took" -ge 25 ] || ! grep -q '^stat01:' "$dir/out"; then
-  fail "analysis under Wine: status $status after ${took}s (the quit should end it within seconds)"
-  tail -5 "$dir/out"
+exec 3>&-
+status=$(cat "$dir/status" 2>/dev/null || echo none)
+depth=$(awk '/^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ / && $1 > d { d = $1 } END { print d + 0 }' "$dir/out")
+if [ "$status" = 0 ] && [ "$took" -le 10 ] && [ "$depth" -ge 5 ] && grep -q '^update command not implemented' "$dir/out"; then
+  step "  analysed to depth $depth, answered '.', quit ${took}s after it was sent"
 else
-  step "  analysis answered '.' and quit after ${took}s"
+  fail "analysis under Wine: status $status, depth $depth, quit took ${took}s"
+  tail -5 "$dir/out"
 fi
 
 step "speed, Linux build against wine tolvane.exe, pair by pair"
@@ -159,7 +171,7 @@ pkg="$WORK/unzipped"
 mkdir "$pkg"
 unzip -q dist/tolvane-win64.zip -d "$pkg"
 set +e
-out=$(cd "$pkg/tolvane-win64" && printf 'xboard\nprotover 2\nnew\npost\ngo\nforce\nperft 4\nquit\n' | timeout 60 wine ./tolvane.exe 2>&1)
+out=$(cd "$pkg/tolvane-win64" && printf 'xboard\nprotover 2\nnew\npost\ngo\nforce\nnew\nperft 4\nquit\n' | timeout 60 wine ./tolvane.exe 2>&1)
 status=$?
 set -e
 move=$(echo "$out" | sed -n 's/^move \([a-h][1-8][a-h][1-8]\).*/\1/p' | head -1)

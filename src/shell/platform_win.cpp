@@ -28,8 +28,10 @@ namespace {
 HANDLE StdinHandle = INVALID_HANDLE_VALUE;
 int nStdinIsPipe = 1;
 int nStdinIsConsole = 0;
+int nInputDetected = 0;     // DetectInput has run
 int nUseReaderThread = 0;   // 0: PeekNamedPipe serves the poll
 int nReaderStarted = 0;
+int nReaderDone = 0;        // the reader thread met the end of input or an error and left
 
 // Bytes read from standard input but not yet handed out as lines. In the
 // reader-thread mode every access holds BufferLock; the thread only appends,
@@ -118,6 +120,7 @@ DWORD WINAPI ReaderThread(void *) {
     else
       Append(chunk, (int)got);
     bool done = nReadEnded || nReadError;
+    if (done) nReaderDone = 1;
     WakeAllConditionVariable(&BufferChanged);
     ReleaseSRWLockExclusive(&BufferLock);
     if (done) return 0;
@@ -134,7 +137,49 @@ void StartReader() {
   }
   AcquireSRWLockExclusive(&BufferLock);
   nReadError = 1;
+  nReaderDone = 1;
   ReleaseSRWLockExclusive(&BufferLock);
+}
+
+// Takes the standard-input handle and decides how it is polled. Run by the
+// console set-up, and by the first read if nobody set the console up.
+void DetectInput() {
+  // A reader thread still waiting on the old input keeps it: the thread
+  // cannot be called back from its ReadFile.
+  if (nReaderStarted) {
+    AcquireSRWLockExclusive(&BufferLock);
+    bool busy = !nReaderDone;
+    ReleaseSRWLockExclusive(&BufferLock);
+    if (busy) return;
+  }
+  nInputDetected = 1;
+  nReaderStarted = 0;
+  nReaderDone = 0;
+  nInputLength = 0;
+  nReadEnded = 0;
+  nReadError = 0;
+  StdinHandle = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (StdinHandle != INVALID_HANDLE_VALUE && StdinHandle != nullptr && GetConsoleMode(StdinHandle, &mode)) {
+    // A console: window and mouse events would only clutter the input queue.
+    nStdinIsPipe = 0;
+    nStdinIsConsole = 1;
+    SetConsoleMode(StdinHandle, mode & ~(DWORD)(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+    FlushConsoleInputBuffer(StdinHandle);
+    // A key press says nothing about a whole line, and a read in line mode
+    // waits for Enter: the reader thread waits instead of the search.
+    nUseReaderThread = 1;
+  } else {
+    nStdinIsPipe = 1;
+    nStdinIsConsole = 0;
+    DWORD avail = 0;
+    nUseReaderThread = !(GetFileType(StdinHandle) == FILE_TYPE_PIPE &&
+                         PeekNamedPipe(StdinHandle, nullptr, 0, nullptr, &avail, nullptr));
+  }
+}
+
+void EnsureInput() {
+  if (!nInputDetected) DetectInput();
 }
 
 // Hands out the first count bytes of the buffer (the lock, if any, is held).
@@ -156,24 +201,7 @@ uint32_t TickCount() {
 }
 
 void SetupConsole() {
-  StdinHandle = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode = 0;
-  if (StdinHandle != INVALID_HANDLE_VALUE && StdinHandle != nullptr && GetConsoleMode(StdinHandle, &mode)) {
-    // A console: window and mouse events would only clutter the input queue.
-    nStdinIsPipe = 0;
-    nStdinIsConsole = 1;
-    SetConsoleMode(StdinHandle, mode & ~(DWORD)(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
-    FlushConsoleInputBuffer(StdinHandle);
-    // A key press says nothing about a whole line, and a read in line mode
-    // waits for Enter: the reader thread waits instead of the search.
-    nUseReaderThread = 1;
-  } else {
-    nStdinIsPipe = 1;
-    nStdinIsConsole = 0;
-    DWORD avail = 0;
-    nUseReaderThread = !(GetFileType(StdinHandle) == FILE_TYPE_PIPE &&
-                         PeekNamedPipe(StdinHandle, nullptr, 0, nullptr, &avail, nullptr));
-  }
+  DetectInput();
   // Replies leave at once and byte for byte as on POSIX: no CR is added.
   _setmode(_fileno(stdout), _O_BINARY);
   setvbuf(stdout, nullptr, _IONBF, 0);
@@ -185,6 +213,7 @@ void SetupConsole() {
 int StdinIsPipe() { return nStdinIsPipe; }
 
 int InputAvailable() {
+  EnsureInput();
   if (nUseReaderThread) {
     StartReader();
     Locked lock;
@@ -207,6 +236,7 @@ int InputAvailable() {
 
 int ReadInputLine(char *buf, int size) {
   if (size < 2) return -1;
+  EnsureInput();
   StartReader();
   int limit = size - 1;
   Locked lock;
@@ -232,6 +262,7 @@ int ReadInputLine(char *buf, int size) {
 void DiscardPendingInput() {
   // Only keys typed ahead on a console are thrown away; a pipe's first
   // commands may already be waiting.
+  EnsureInput();
   if (!nStdinIsConsole) return;
   FlushConsoleInputBuffer(StdinHandle);
   Locked lock;

@@ -19,16 +19,19 @@ class ReportTest : public SearchTest {
   }
   // The printed output. A loaded machine may let the clock run on while the
   // line is built: the line is printed again until the centisecond column
-  // cannot have moved. With elapsedMs 0 a millisecond may still pass, so the
-  // speed part, when it appears then, is left out.
+  // cannot have moved. The clock starts after the capture is set up, which
+  // may itself take milliseconds (a temporary file; slow under Wine). With
+  // elapsedMs 0 a millisecond may still pass, so the speed part, when it
+  // appears then, is left out.
   static std::string Capture(int score, int side, const char *marker, int final, uint32_t elapsedMs) {
     std::string out;
     for (int attempt = 0; attempt < 1000; attempt++) {
-      nThinkStart = TickCount() - elapsedMs;
       testing::internal::CaptureStdout();
+      nThinkStart = TickCount() - elapsedMs;
       PrintThinking(score, side, marker, final);
+      const bool steady = (TickCount() - nThinkStart) / 10 == elapsedMs / 10;
       out = testing::internal::GetCapturedStdout();
-      if ((TickCount() - nThinkStart) / 10 == elapsedMs / 10) break;
+      if (steady) break;
     }
     if (elapsedMs == 0) out = std::regex_replace(out, std::regex(R"(\(\d+ KNPS\))"), "");
     return out;
@@ -49,11 +52,12 @@ TEST_F(ReportTest, ColumnsMarkerAndSpeed) {
   // No time passed: no speed part (tried until the clock did not tick meanwhile).
   std::string raw;
   for (int attempt = 0; attempt < 1000; attempt++) {
-    nThinkStart = TickCount();
     testing::internal::CaptureStdout();
+    nThinkStart = TickCount();
     PrintThinking(-5, 0, "", 0);
+    const bool ticked = TickCount() != nThinkStart;
     raw = testing::internal::GetCapturedStdout();
-    if (TickCount() == nThinkStart) break;
+    if (!ticked) break;
   }
   EXPECT_EQ(raw, " 7    -5      0    400000 e2e4 e7e5 g1f3 \n");
   // Not posting: nothing on standard output.

@@ -1,34 +1,9 @@
 // Stops that arrive through the search's own poll: the search unwinds to the
 // root wherever it was, and the iteration still hands over a playable line.
-#include <unistd.h>
-
 #include "search_fixture.h"
+#include "support/stdin_pipe.h"
 
 namespace {
-
-// Standard input replaced by an empty pipe whose writer stays open, so the
-// poll finds nothing to read (and no end of input) while the test runs.
-class QuietInput {
- public:
-  QuietInput() {
-    if (pipe(fds_) != 0) return;
-    saved_ = dup(0);
-    dup2(fds_[0], 0);
-  }
-  ~QuietInput() {
-    if (saved_ >= 0) {
-      dup2(saved_, 0);
-      close(saved_);
-    }
-    close(fds_[0]);
-    close(fds_[1]);
-  }
-  bool Ok() const { return saved_ >= 0; }
-
- private:
-  int fds_[2] = {-1, -1};
-  int saved_ = -1;
-};
 
 bool IsLegal(Position &pos, const Move &m) {
   Move list[MAX_MOVES];
@@ -41,7 +16,9 @@ bool IsLegal(Position &pos, const Move &m) {
 }  // namespace
 
 TEST_F(SearchTest, TimeStopUnwindsToTheRootAtAnyPollPoint) {
-  QuietInput input;
+  // An empty pipe on standard input whose writer stays open: the poll finds
+  // nothing to read (and no end of input) while the test runs.
+  StdinPipe input;
   ASSERT_TRUE(input.Ok());
   SetGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   const Position root = GamePosition;
