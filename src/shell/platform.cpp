@@ -1,7 +1,8 @@
 // POSIX side of the operating-system layer. Input is read with read(2) into a
-// buffer of our own: stdio's hidden buffer would make poll(2) blind to lines
-// it had already swallowed.
+// line buffer of our own: stdio's hidden buffer would make poll(2) blind to
+// lines it had already swallowed.
 #include "shell/platform.h"
+#include "shell/linebuffer.h"
 
 #include <cerrno>
 #include <csignal>
@@ -21,48 +22,25 @@ const char cPathSeparator = '/';
 namespace {
 
 int nStdinIsPipe = 1;
-
-// Bytes read from fd 0 but not yet handed out as lines.
-char InputBuffer[4096];
-int nInputLength = 0;
-int nReadEnded = 0;   // read(2) returned 0: nothing more will come
-int nReadError = 0;   // read(2) failed for good
-
-bool BufferHasLine() {
-  return nInputLength > 0 && memchr(InputBuffer, '\n', (size_t)nInputLength) != nullptr;
-}
-
-// A read now would not wait: a whole line, a full buffer, or nothing more to come.
-bool ReadWouldNotWait() {
-  return BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded || nReadError;
-}
+LineBuffer Input;   // bytes read from fd 0 but not yet handed out as lines
 
 // One read(2) into the free part of the buffer; blocks when nothing is there.
 void FillBuffer() {
-  if (nInputLength >= (int)sizeof InputBuffer) return;
+  if (Input.Room() == 0) return;
   for (;;) {
-    ssize_t n = read(0, InputBuffer + nInputLength, sizeof InputBuffer - (size_t)nInputLength);
+    ssize_t n = read(0, Input.bytes + Input.length, (size_t)Input.Room());
     if (n > 0) {
-      nInputLength += (int)n;
+      Input.length += (int)n;
       return;
     }
     if (n == 0) {
-      nReadEnded = 1;
+      Input.ended = 1;
       return;
     }
     if (errno == EINTR) continue;
-    nReadError = 1;
+    Input.failed = 1;
     return;
   }
-}
-
-// Hands out the first count bytes of the buffer.
-int TakeFromBuffer(char *buf, int count) {
-  memcpy(buf, InputBuffer, (size_t)count);
-  buf[count] = 0;
-  nInputLength -= count;
-  memmove(InputBuffer, InputBuffer + count, (size_t)nInputLength);
-  return count;
 }
 
 }  // namespace
@@ -92,29 +70,18 @@ int InputAvailable() {
   // A few rounds, so that the data and the hang-up behind it are both seen
   // (a last line without its line feed); bounded, so a busy writer cannot hold us.
   for (int round = 0; round < 4; round++) {
-    if (ReadWouldNotWait()) return 1;
+    if (Input.ReadWouldNotWait()) return 1;
     struct pollfd pfd = {0, POLLIN, 0};
     if (poll(&pfd, 1, 0) <= 0 || !(pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return 0;
     FillBuffer();  // does not block: poll said so
   }
-  return ReadWouldNotWait();
+  return Input.ReadWouldNotWait();
 }
 
 int ReadInputLine(char *buf, int size) {
-  if (size < 2) return -1;
-  int limit = size - 1;
   for (;;) {
-    int scan = nInputLength < limit ? nInputLength : limit;
-    const char *nl = (const char *)memchr(InputBuffer, '\n', (size_t)scan);
-    if (nl) return TakeFromBuffer(buf, (int)(nl - InputBuffer) + 1);
-    if (nInputLength >= limit) return TakeFromBuffer(buf, limit);
-    if (nInputLength == (int)sizeof InputBuffer) return TakeFromBuffer(buf, nInputLength);
-    if (nReadEnded || nReadError) {
-      // A last line without its line feed still counts as a line.
-      if (nInputLength > 0) return TakeFromBuffer(buf, nInputLength);
-      buf[0] = 0;
-      return nReadError ? -1 : 0;
-    }
+    int got = Input.NextLine(buf, size);
+    if (got != LINE_NEEDS_MORE) return got;
     FillBuffer();
   }
 }
@@ -124,7 +91,7 @@ void DiscardPendingInput() {
   // interface may already have sent its first commands.
   if (!isatty(0)) return;
   tcflush(0, TCIFLUSH);
-  nInputLength = 0;
+  Input.Clear();
 }
 
 int MakeFolder(const char *path) { return mkdir(path, 0777) == 0 ? 1 : 0; }

@@ -12,6 +12,7 @@
 //     looks at the buffer. The thread touches nothing but the buffer; the
 //     engine and its search stay on one thread.
 #include "shell/platform.h"
+#include "shell/linebuffer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -36,10 +37,7 @@ int nReaderDone = 0;        // the reader thread met the end of input or an erro
 // Bytes read from standard input but not yet handed out as lines. In the
 // reader-thread mode every access holds BufferLock; the thread only appends,
 // the engine only takes from the front.
-char InputBuffer[4096];
-int nInputLength = 0;
-int nReadEnded = 0;   // end of input: nothing more will come
-int nReadError = 0;   // standard input failed for good
+LineBuffer Input;
 SRWLOCK BufferLock = SRWLOCK_INIT;
 CONDITION_VARIABLE BufferChanged = CONDITION_VARIABLE_INIT;
 
@@ -52,26 +50,17 @@ struct Locked {
   }
 };
 
-bool BufferHasLine() {
-  return nInputLength > 0 && memchr(InputBuffer, '\n', (size_t)nInputLength) != nullptr;
-}
-
-// A read now would not wait: a whole line, a full buffer, or nothing more to come.
-bool ReadWouldNotWait() {
-  return BufferHasLine() || nInputLength >= (int)sizeof InputBuffer - 1 || nReadEnded || nReadError;
-}
-
 // Appends bytes to the buffer, dropping the CR of each CR LF, as a text-mode
 // read would: console lines and lines from Windows programs end in CR LF.
 // A CR at the very end stays until the next piece shows what follows it.
 void Append(const char *bytes, int count) {
   for (int i = 0; i < count; i++) {
     char c = bytes[i];
-    if (c == '\n' && nInputLength > 0 && InputBuffer[nInputLength - 1] == '\r') {
-      InputBuffer[nInputLength - 1] = '\n';
+    if (c == '\n' && Input.length > 0 && Input.bytes[Input.length - 1] == '\r') {
+      Input.bytes[Input.length - 1] = '\n';
       continue;
     }
-    InputBuffer[nInputLength++] = c;
+    Input.bytes[Input.length++] = c;
   }
 }
 
@@ -79,34 +68,33 @@ void Append(const char *bytes, int count) {
 void NoteReadFailure() {
   DWORD error = GetLastError();
   if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_NO_DATA)
-    nReadEnded = 1;
+    Input.ended = 1;
   else
-    nReadError = 1;
+    Input.failed = 1;
 }
 
 // One ReadFile of at most want bytes into the buffer (the pipe mode's
 // reads; want is never more than the free room).
 void ReadIntoBuffer(DWORD want) {
-  char chunk[sizeof InputBuffer];
+  char chunk[sizeof Input.bytes];
   DWORD got = 0;
   if (!ReadFile(StdinHandle, chunk, want, &got, nullptr)) {
     NoteReadFailure();
     return;
   }
   if (got == 0) {
-    nReadEnded = 1;
+    Input.ended = 1;
     return;
   }
   Append(chunk, (int)got);
 }
 
 DWORD WINAPI ReaderThread(void *) {
-  char chunk[sizeof InputBuffer];
+  char chunk[sizeof Input.bytes];
   for (;;) {
     AcquireSRWLockExclusive(&BufferLock);
-    while (nInputLength >= (int)sizeof InputBuffer)
-      SleepConditionVariableSRW(&BufferChanged, &BufferLock, INFINITE, 0);
-    DWORD room = (DWORD)(sizeof InputBuffer - (size_t)nInputLength);
+    while (Input.Room() == 0) SleepConditionVariableSRW(&BufferChanged, &BufferLock, INFINITE, 0);
+    DWORD room = (DWORD)Input.Room();
     ReleaseSRWLockExclusive(&BufferLock);
 
     DWORD got = 0;
@@ -116,10 +104,10 @@ DWORD WINAPI ReaderThread(void *) {
     if (!ok)
       NoteReadFailure();
     else if (got == 0 && !nStdinIsConsole)
-      nReadEnded = 1;  // a console returns 0 bytes for an empty read; only files and pipes end
+      Input.ended = 1;  // a console returns 0 bytes for an empty read; only files and pipes end
     else
       Append(chunk, (int)got);
-    bool done = nReadEnded || nReadError;
+    bool done = Input.ended || Input.failed;
     if (done) nReaderDone = 1;
     WakeAllConditionVariable(&BufferChanged);
     ReleaseSRWLockExclusive(&BufferLock);
@@ -136,7 +124,7 @@ void StartReader() {
     return;
   }
   AcquireSRWLockExclusive(&BufferLock);
-  nReadError = 1;
+  Input.failed = 1;
   nReaderDone = 1;
   ReleaseSRWLockExclusive(&BufferLock);
 }
@@ -155,9 +143,7 @@ void DetectInput() {
   nInputDetected = 1;
   nReaderStarted = 0;
   nReaderDone = 0;
-  nInputLength = 0;
-  nReadEnded = 0;
-  nReadError = 0;
+  Input = LineBuffer();
   StdinHandle = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (StdinHandle != INVALID_HANDLE_VALUE && StdinHandle != nullptr && GetConsoleMode(StdinHandle, &mode)) {
@@ -180,16 +166,6 @@ void DetectInput() {
 
 void EnsureInput() {
   if (!nInputDetected) DetectInput();
-}
-
-// Hands out the first count bytes of the buffer (the lock, if any, is held).
-int TakeFromBuffer(char *buf, int count) {
-  memcpy(buf, InputBuffer, (size_t)count);
-  buf[count] = 0;
-  nInputLength -= count;
-  memmove(InputBuffer, InputBuffer + count, (size_t)nInputLength);
-  if (nUseReaderThread) WakeAllConditionVariable(&BufferChanged);
-  return count;
 }
 
 }  // namespace
@@ -217,45 +193,37 @@ int InputAvailable() {
   if (nUseReaderThread) {
     StartReader();
     Locked lock;
-    return ReadWouldNotWait();
+    return Input.ReadWouldNotWait();
   }
   // A few rounds, as on POSIX, so that data and the end behind it are both seen.
   for (int round = 0; round < 4; round++) {
-    if (ReadWouldNotWait()) return 1;
+    if (Input.ReadWouldNotWait()) return 1;
     DWORD avail = 0;
     if (!PeekNamedPipe(StdinHandle, nullptr, 0, nullptr, &avail, nullptr)) {
       NoteReadFailure();  // the writer has gone: the end of input, seen by the next read
       return 1;
     }
     if (avail == 0) return 0;
-    DWORD room = (DWORD)(sizeof InputBuffer - (size_t)nInputLength);
+    DWORD room = (DWORD)Input.Room();
     ReadIntoBuffer(avail < room ? avail : room);  // does not block: the bytes are there
   }
-  return ReadWouldNotWait();
+  return Input.ReadWouldNotWait();
 }
 
 int ReadInputLine(char *buf, int size) {
-  if (size < 2) return -1;
   EnsureInput();
   StartReader();
-  int limit = size - 1;
   Locked lock;
   for (;;) {
-    int scan = nInputLength < limit ? nInputLength : limit;
-    const char *nl = (const char *)memchr(InputBuffer, '\n', (size_t)scan);
-    if (nl) return TakeFromBuffer(buf, (int)(nl - InputBuffer) + 1);
-    if (nInputLength >= limit) return TakeFromBuffer(buf, limit);
-    if (nInputLength == (int)sizeof InputBuffer) return TakeFromBuffer(buf, nInputLength);
-    if (nReadEnded || nReadError) {
-      // A last line without its line feed still counts as a line.
-      if (nInputLength > 0) return TakeFromBuffer(buf, nInputLength);
-      buf[0] = 0;
-      return nReadError ? -1 : 0;
+    int got = Input.NextLine(buf, size);
+    if (got != LINE_NEEDS_MORE) {
+      if (nUseReaderThread) WakeAllConditionVariable(&BufferChanged);  // room again for the thread
+      return got;
     }
     if (nUseReaderThread)
       SleepConditionVariableSRW(&BufferChanged, &BufferLock, INFINITE, 0);
     else
-      ReadIntoBuffer((DWORD)(sizeof InputBuffer - (size_t)nInputLength));
+      ReadIntoBuffer((DWORD)Input.Room());
   }
 }
 
@@ -266,7 +234,7 @@ void DiscardPendingInput() {
   if (!nStdinIsConsole) return;
   FlushConsoleInputBuffer(StdinHandle);
   Locked lock;
-  nInputLength = 0;
+  Input.Clear();
 }
 
 int MakeFolder(const char *path) { return CreateDirectoryA(path, nullptr) ? 1 : 0; }

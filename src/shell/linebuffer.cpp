@@ -1,0 +1,33 @@
+#include "shell/linebuffer.h"
+
+#include <cstring>
+
+bool LineBuffer::ReadWouldNotWait() const {
+  return (length > 0 && memchr(bytes, '\n', (size_t)length) != nullptr) || length >= (int)sizeof bytes - 1 ||
+         ended || failed;
+}
+
+int LineBuffer::Take(char *buf, int count) {
+  memcpy(buf, bytes, (size_t)count);
+  buf[count] = 0;
+  length -= count;
+  memmove(bytes, bytes + count, (size_t)length);
+  return count;
+}
+
+int LineBuffer::NextLine(char *buf, int size) {
+  if (size < 2) return -1;
+  int limit = size - 1;
+  int scan = length < limit ? length : limit;
+  const char *nl = (const char *)memchr(bytes, '\n', (size_t)scan);
+  if (nl) return Take(buf, (int)(nl - bytes) + 1);
+  if (length >= limit) return Take(buf, limit);
+  if (length == (int)sizeof bytes) return Take(buf, length);
+  if (ended || failed) {
+    // A last line without its line feed still counts as a line.
+    if (length > 0) return Take(buf, length);
+    buf[0] = 0;
+    return failed ? -1 : 0;
+  }
+  return LINE_NEEDS_MORE;
+}
