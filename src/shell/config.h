@@ -17,7 +17,7 @@ void ReadConfiguration(const char *path); // "Tolvane.ini" in normal use
 long HashMegabytes(long n);
 
 // ---- Log ----
-void OpenLog();                           // logs/Tolvane-<time>.log while nLog, configuration first
+void OpenLog();                           // logs/Tolvane-<time>.log (logs\ on Windows) while nLog, configuration first
 void LogPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));  // only while nLog
 // A reply that also goes to the log: printed, flushed, then logged like LogPrint.
 void PrintAndLog(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
