@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "shell/datafiles.h"
+
 char szBookFrom[3];
 char szBookTo[3];
 char szBookFen[256] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -257,19 +259,18 @@ int BookChoose(int count, uint32_t r) {
   }
 }
 
-void LoadBookFilesFrom(const char *folder) {
-  char path1[4096], path2[4096];
+namespace {
+
+// The four files at the paths given; the main book's path is kept for the probes.
+void LoadBookPaths(const char *random1, const char *random2, const char *tourBook, const char *mainBook) {
   nBookAvailable = 0;
   ClearTourBook();  // the tournament book is never without its end marker
-  if (!JoinPath(szMainBookPath, sizeof szMainBookPath, folder, "mainbook.bin") ||
-      !JoinPath(szTourBookPath, sizeof szTourBookPath, folder, "tourbook.bin") ||
-      !JoinPath(path1, sizeof path1, folder, "random1.bin") ||
-      !JoinPath(path2, sizeof path2, folder, "random2.bin"))
-    return;  // a folder name too long for our buffers: no book
+  snprintf(szMainBookPath, sizeof szMainBookPath, "%s", mainBook);
+  snprintf(szTourBookPath, sizeof szTourBookPath, "%s", tourBook);
 
-  FILE *f1 = fopen(path1, "rb");
+  FILE *f1 = fopen(random1, "rb");
   if (!f1) return;
-  FILE *f2 = fopen(path2, "rb");
+  FILE *f2 = fopen(random2, "rb");
   if (!f2) {
     fclose(f1);
     return;
@@ -300,7 +301,30 @@ void LoadBookFilesFrom(const char *folder) {
   nTourBookBytes = (int)n;
 }
 
-void LoadBookFiles() { LoadBookFilesFrom(""); }
+}  // namespace
+
+void LoadBookFilesFrom(const char *folder) {
+  char path1[4096], path2[4096], tour[4096], main[4096];
+  if (!JoinPath(main, sizeof main, folder, "mainbook.bin") || !JoinPath(tour, sizeof tour, folder, "tourbook.bin") ||
+      !JoinPath(path1, sizeof path1, folder, "random1.bin") || !JoinPath(path2, sizeof path2, folder, "random2.bin")) {
+    // A folder name too long for our buffers: no book.
+    nBookAvailable = 0;
+    ClearTourBook();
+    szMainBookPath[0] = szTourBookPath[0] = 0;
+    return;
+  }
+  LoadBookPaths(path1, path2, tour, main);
+}
+
+// Each file from the working directory, or where it is not there from the installed data folder.
+void LoadBookFiles() {
+  char path1[4096], path2[4096], tour[4096], main[4096];
+  FindDataFile("random1.bin", path1, sizeof path1);
+  FindDataFile("random2.bin", path2, sizeof path2);
+  FindDataFile("tourbook.bin", tour, sizeof tour);
+  FindDataFile("mainbook.bin", main, sizeof main);
+  LoadBookPaths(path1, path2, tour, main);
+}
 
 void ProbeBook() {
   nBookCandidates = 0;

@@ -36,7 +36,7 @@ struct BookCandidate {
 extern BookCandidate BookCandidates[BOOK_MAX_CANDIDATES];
 extern int nBookCandidates;               // entries of BookCandidates filled by the last probe
 
-void LoadBookFiles();                     // random1.bin, random2.bin, tourbook.bin
+void LoadBookFiles();                     // random1.bin, random2.bin, tourbook.bin: working directory, else installed
 void LoadBookFilesFrom(const char *folder);  // the same files from folder ("" = working directory)
 void ProbeBook();                         // reads szBookFen, answers in szBookFrom/szBookTo
 void BookMakeMove(int fromCell, int toCell);  // plays on BookBoard (castling, en passant), updates sigBook

@@ -8,6 +8,7 @@
 #include "book/book.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "shell/datafiles.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
@@ -34,7 +35,9 @@ int EngineMain(void *) {
 
   nKibitz = 0;
   nLog = 0;
-  ReadConfiguration("Tolvane.ini");
+  char configPath[4096];
+  FindDataFile("Tolvane.ini", configPath, sizeof configPath);
+  ReadConfiguration(configPath);
   OpenLog();
 
   nPost = 1;

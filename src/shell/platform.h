@@ -1,6 +1,7 @@
 // The operating-system layer: clock ticks, input polling without blocking,
-// console or pipe, and the large stack the engine runs on. POSIX here; a
-// Windows build would replace this file's source only.
+// console or pipe, the large stack the engine runs on, and the folders the
+// engine reads from and writes to. POSIX here; a Windows build would replace
+// this file's source only.
 #pragma once
 
 #include <cstddef>
@@ -24,3 +25,11 @@ void *AllocateTable(size_t bytes);
 void FreeTable(void *table, size_t bytes);
 // Run fn(arg) on a thread with the given stack size and return its result.
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes);
+// Folder of the installed data files (Tolvane.ini, books), "" when there is none:
+// $TOLVANE_DATA_DIR when set (empty: none), else the folder fixed at build time.
+const char *InstalledDataFolder();
+// Per-user folder for what the engine writes ($XDG_STATE_HOME/tolvane, else
+// ~/.local/state/tolvane) into path; 0 when no such folder can be named or it does not fit.
+int UserStateFolder(char *path, int size);
+// Creates the folder and any missing parents; 1 when it exists afterwards.
+int MakeFolder(const char *path);

@@ -11,7 +11,10 @@ class EngineProcess {
  public:
   // Starts the engine in workDir (a fresh temporary folder when empty).
   // extraIni, when not empty, is written as workDir/Tolvane.ini first.
-  explicit EngineProcess(const std::string &workDir = "", const std::string &ini = "");
+  // The engine sees no installed data folder unless env ("NAME=value" entries,
+  // set in the engine's environment) names one with TOLVANE_DATA_DIR.
+  explicit EngineProcess(const std::string &workDir = "", const std::string &ini = "",
+                         const std::vector<std::string> &env = {});
   ~EngineProcess();
 
   void Send(const std::string &line);              // appends the newline
