@@ -11,8 +11,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
-# The targets read book files from their folder only, never an installed copy.
-export TOLVANE_DATA_DIR=
 
 seconds=300
 targets=()

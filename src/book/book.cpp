@@ -7,13 +7,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "shell/datafiles.h"
-
 char szBookFrom[3];
 char szBookTo[3];
 char szBookFen[256] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 int32_t BookRandom1[1120], BookRandom2[1120];
 int nBookAvailable;
+const char *const szBookFileNames[BOOK_FILE_COUNT] = {"random1.bin", "random2.bin", "tourbook.bin", "mainbook.bin"};
 
 int8_t BookBoard[BOOK_CELLS];
 uint32_t sigBook[2];
@@ -28,7 +27,6 @@ uint8_t TourBook[BOOK_TOUR_BYTES + 2];
 int nTourBookBytes;                 // bytes in TourBook, end marker included
 
 char szMainBookPath[4096];
-char szTourBookPath[4096];
 
 const int nCandidateWeight[BOOK_MAX_CANDIDATES] = {8, 4, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0};
 
@@ -259,18 +257,14 @@ int BookChoose(int count, uint32_t r) {
   }
 }
 
-namespace {
-
-// The four files at the paths given; the main book's path is kept for the probes.
-void LoadBookPaths(const char *random1, const char *random2, const char *tourBook, const char *mainBook) {
+void LoadBookFilePaths(const char *const paths[BOOK_FILE_COUNT]) {
   nBookAvailable = 0;
   ClearTourBook();  // the tournament book is never without its end marker
-  snprintf(szMainBookPath, sizeof szMainBookPath, "%s", mainBook);
-  snprintf(szTourBookPath, sizeof szTourBookPath, "%s", tourBook);
+  snprintf(szMainBookPath, sizeof szMainBookPath, "%s", paths[BOOK_MAIN]);
 
-  FILE *f1 = fopen(random1, "rb");
+  FILE *f1 = fopen(paths[BOOK_RANDOM1], "rb");
   if (!f1) return;
-  FILE *f2 = fopen(random2, "rb");
+  FILE *f2 = fopen(paths[BOOK_RANDOM2], "rb");
   if (!f2) {
     fclose(f1);
     return;
@@ -289,7 +283,7 @@ void LoadBookPaths(const char *random1, const char *random2, const char *tourBoo
   sigBookStart[1] = sigBook[1];
   nBookAvailable = 1;
 
-  FILE *t = fopen(szTourBookPath, "rb");
+  FILE *t = fopen(paths[BOOK_TOUR], "rb");
   if (!t) return;
   size_t n = fread(TourBook, 1, BOOK_TOUR_BYTES, t);
   fclose(t);
@@ -301,30 +295,23 @@ void LoadBookPaths(const char *random1, const char *random2, const char *tourBoo
   nTourBookBytes = (int)n;
 }
 
-}  // namespace
-
 void LoadBookFilesFrom(const char *folder) {
-  char path1[4096], path2[4096], tour[4096], main[4096];
-  if (!JoinPath(main, sizeof main, folder, "mainbook.bin") || !JoinPath(tour, sizeof tour, folder, "tourbook.bin") ||
-      !JoinPath(path1, sizeof path1, folder, "random1.bin") || !JoinPath(path2, sizeof path2, folder, "random2.bin")) {
-    // A folder name too long for our buffers: no book.
-    nBookAvailable = 0;
-    ClearTourBook();
-    szMainBookPath[0] = szTourBookPath[0] = 0;
-    return;
+  char joined[BOOK_FILE_COUNT][4096];
+  const char *paths[BOOK_FILE_COUNT];
+  for (int i = 0; i < BOOK_FILE_COUNT; i++) {
+    if (!JoinPath(joined[i], sizeof joined[i], folder, szBookFileNames[i])) {
+      // A folder name too long for our buffers: no book.
+      nBookAvailable = 0;
+      ClearTourBook();
+      szMainBookPath[0] = 0;
+      return;
+    }
+    paths[i] = joined[i];
   }
-  LoadBookPaths(path1, path2, tour, main);
+  LoadBookFilePaths(paths);
 }
 
-// Each file from the working directory, or where it is not there from the installed data folder.
-void LoadBookFiles() {
-  char path1[4096], path2[4096], tour[4096], main[4096];
-  FindDataFile("random1.bin", path1, sizeof path1);
-  FindDataFile("random2.bin", path2, sizeof path2);
-  FindDataFile("tourbook.bin", tour, sizeof tour);
-  FindDataFile("mainbook.bin", main, sizeof main);
-  LoadBookPaths(path1, path2, tour, main);
-}
+void LoadBookFiles() { LoadBookFilesFrom(""); }
 
 void ProbeBook() {
   nBookCandidates = 0;

@@ -1,6 +1,6 @@
 // Where the engine finds the files it reads: Tolvane.ini and the book files
 // are taken from the working directory, and a file that is not there from the
-// installed data folder. A leaf header, so the book can use it.
+// installed data folder.
 #pragma once
 
 #include <cstddef>
