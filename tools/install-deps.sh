@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever Tolvane needs to build, run and be tested.
 set -euo pipefail
+#   --package  also what tools/package-deb.sh needs to build the .deb
+#   --tests    also what the tests need (the package's among them)
 packages=(g++ cmake make libgtest-dev zlib1g-dev libgaviotatb-dev gaviotatb)
+case "${1:-}" in
+  --package | --tests)
+    # dpkg-shlibdeps and dpkg-buildflags, and convert for the logo.
+    packages+=(dpkg-dev imagemagick) ;;
+esac
 if [ "${1:-}" = "--tests" ]; then
   # The end-to-end matches under a real interface (polyglot for UCI) and the
-  # fuzzers need these too; stockfish is only the yardstick of the perft timing.
-  packages+=(xboard xvfb xauth fairymax polyglot clang libclang-rt-14-dev valgrind stockfish)
+  # fuzzers need these too, the package tests check the .deb with lintian, and
+  # stockfish is only the yardstick of the perft timing.
+  packages+=(xboard xvfb xauth fairymax polyglot clang libclang-rt-14-dev valgrind stockfish lintian)
   # The Windows build, cross-built and tested under Wine, and its zip package;
   # googletest holds the GoogleTest sources the Windows tests are built from,
   # dpkg-dev unpacks Debian's gaviotatb source for the Windows build.

@@ -12,6 +12,7 @@ char szBookTo[3];
 char szBookFen[256] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 int32_t BookRandom1[1120], BookRandom2[1120];
 int nBookAvailable;
+const char *const szBookFileNames[BOOK_FILE_COUNT] = {"random1.bin", "random2.bin", "tourbook.bin", "mainbook.bin"};
 
 int8_t BookBoard[BOOK_CELLS];
 uint32_t sigBook[2];
@@ -26,7 +27,6 @@ uint8_t TourBook[BOOK_TOUR_BYTES + 2];
 int nTourBookBytes;                 // bytes in TourBook, end marker included
 
 char szMainBookPath[4096];
-char szTourBookPath[4096];
 
 const int nCandidateWeight[BOOK_MAX_CANDIDATES] = {8, 4, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0};
 
@@ -257,19 +257,14 @@ int BookChoose(int count, uint32_t r) {
   }
 }
 
-void LoadBookFilesFrom(const char *folder) {
-  char path1[4096], path2[4096];
+void LoadBookFilePaths(const char *const paths[BOOK_FILE_COUNT]) {
   nBookAvailable = 0;
   ClearTourBook();  // the tournament book is never without its end marker
-  if (!JoinPath(szMainBookPath, sizeof szMainBookPath, folder, "mainbook.bin") ||
-      !JoinPath(szTourBookPath, sizeof szTourBookPath, folder, "tourbook.bin") ||
-      !JoinPath(path1, sizeof path1, folder, "random1.bin") ||
-      !JoinPath(path2, sizeof path2, folder, "random2.bin"))
-    return;  // a folder name too long for our buffers: no book
+  snprintf(szMainBookPath, sizeof szMainBookPath, "%s", paths[BOOK_MAIN]);
 
-  FILE *f1 = fopen(path1, "rb");
+  FILE *f1 = fopen(paths[BOOK_RANDOM1], "rb");
   if (!f1) return;
-  FILE *f2 = fopen(path2, "rb");
+  FILE *f2 = fopen(paths[BOOK_RANDOM2], "rb");
   if (!f2) {
     fclose(f1);
     return;
@@ -288,7 +283,7 @@ void LoadBookFilesFrom(const char *folder) {
   sigBookStart[1] = sigBook[1];
   nBookAvailable = 1;
 
-  FILE *t = fopen(szTourBookPath, "rb");
+  FILE *t = fopen(paths[BOOK_TOUR], "rb");
   if (!t) return;
   size_t n = fread(TourBook, 1, BOOK_TOUR_BYTES, t);
   fclose(t);
@@ -298,6 +293,22 @@ void LoadBookFilesFrom(const char *folder) {
   TourBook[n - 2] = 0xFF;
   TourBook[n - 1] = 0xFF;
   nTourBookBytes = (int)n;
+}
+
+void LoadBookFilesFrom(const char *folder) {
+  char joined[BOOK_FILE_COUNT][4096];
+  const char *paths[BOOK_FILE_COUNT];
+  for (int i = 0; i < BOOK_FILE_COUNT; i++) {
+    if (!JoinPath(joined[i], sizeof joined[i], folder, szBookFileNames[i])) {
+      // A folder name too long for our buffers: no book.
+      nBookAvailable = 0;
+      ClearTourBook();
+      szMainBookPath[0] = 0;
+      return;
+    }
+    paths[i] = joined[i];
+  }
+  LoadBookFilePaths(paths);
 }
 
 void LoadBookFiles() { LoadBookFilesFrom(""); }

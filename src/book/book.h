@@ -36,8 +36,12 @@ struct BookCandidate {
 extern BookCandidate BookCandidates[BOOK_MAX_CANDIDATES];
 extern int nBookCandidates;               // entries of BookCandidates filled by the last probe
 
-void LoadBookFiles();                     // random1.bin, random2.bin, tourbook.bin
-void LoadBookFilesFrom(const char *folder);  // the same files from folder ("" = working directory)
+// The book's files, by their place in szBookFileNames and in the paths LoadBookFilePaths takes.
+enum BookFile { BOOK_RANDOM1, BOOK_RANDOM2, BOOK_TOUR, BOOK_MAIN, BOOK_FILE_COUNT };
+extern const char *const szBookFileNames[BOOK_FILE_COUNT];  // random1.bin, random2.bin, tourbook.bin, mainbook.bin
+void LoadBookFilePaths(const char *const paths[BOOK_FILE_COUNT]);  // reads the files at these paths
+void LoadBookFiles();                     // the files from the working directory
+void LoadBookFilesFrom(const char *folder);  // the files from folder ("" = working directory)
 void ProbeBook();                         // reads szBookFen, answers in szBookFrom/szBookTo
 void BookMakeMove(int fromCell, int toCell);  // plays on BookBoard (castling, en passant), updates sigBook
 void BookSignature();                     // recomputes sigBook from BookBoard

@@ -27,6 +27,9 @@ namespace {
 
 FILE *LogFile = nullptr;
 
+// The configuration file that was read, for the log.
+char szConfigPath[4096] = "";
+
 // A refused hashsize= value and the entries in force when it was read, kept
 // until the log exists to say so.
 int nRefusedHash = 0;
@@ -96,8 +99,10 @@ void ReadConfiguration(const char *path) {
   FILE *file = fopen(path, "r");
   if (!file) {
     printf("Tolvane.ini initialization file not found!\n");
+    szConfigPath[0] = 0;
     return;
   }
+  snprintf(szConfigPath, sizeof szConfigPath, "%s", path);
   // Pieces of at most 255 characters: a longer line is read as several lines.
   char line[256];
   while (fgets(line, sizeof line, file) && line[0] != 0) {
@@ -118,18 +123,47 @@ void ReadConfiguration(const char *path) {
   fclose(file);
 }
 
+namespace {
+
+// Opens <folder>/Tolvane-<start>.log, creating the folder; the name tried is left in name.
+FILE *OpenLogIn(const char *folder, long long start, char *name, size_t size) {
+  int n = snprintf(name, size, "%s%cTolvane-%lld.log", folder, cPathSeparator, start);
+  if (n < 0 || (size_t)n >= size || !MakeFolder(folder)) return nullptr;
+  return fopen(name, "w+");
+}
+
+}  // namespace
+
 void OpenLog() {
   if (!nLog) return;
-  MakeFolder("logs");  // an existing folder is fine
-  char name[64];
-  snprintf(name, sizeof name, "logs%cTolvane-%lld.log", cPathSeparator, (long long)time(nullptr));
-  LogFile = fopen(name, "w+");
+  long long start = (long long)time(nullptr);
+  char name[4200];
+  // logs/ in the working directory; where that cannot be written (an installed
+  // engine started in a read-only folder), the user's state folder.
+  LogFile = OpenLogIn("logs", start, name, sizeof name);
+  bool moved = false;
+  char folder[4096] = "";
   if (!LogFile) {
+    moved = true;
+    if (UserStateFolder(folder, sizeof folder - 5)) {
+      const char logs[] = {cPathSeparator, 'l', 'o', 'g', 's', 0};
+      strcat(folder, logs);
+      LogFile = OpenLogIn(folder, start, name, sizeof name);
+    }
+  }
+  if (!LogFile) {
+    // Said on standard output, as the missing Tolvane.ini is: there is no log to say it in.
     nLog = 0;
+    printf("No log: neither logs/ in the working directory nor %s can be written\n",
+           folder[0] ? folder : "a state folder (no HOME)");
     return;
   }
   LogPrint("log=%d, kibitz=%d, resign=%d, hashsize=%d, egtbcomp=%d, egtbfolder=%s\n", nLog,
            nKibitz, nResign, (int)nHashEntries, nEgtbCompression, szEgtbFolder);
+  LogPrint("log file: %s%s\n", name, moved ? " (logs/ in the working directory cannot be written)" : "");
+  const char *installed = InstalledDataFolder();
+  LogPrint("configuration: %s, installed data folder: %s\n", szConfigPath[0] ? szConfigPath : "none",
+           installed[0] ? installed : "none");
   if (nRefusedHash)
     LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u entries\n",
              szRefusedHash, nRefusedHashKept);

@@ -11,13 +11,16 @@ extern int nLog, nKibitz, nResign;
 extern uint32_t nHashEntries;             // transposition-table entries (16 bytes each)
 extern int nEgtbCompression;              // compression scheme handed to the tablebase library
 extern char szEgtbFolder[260];            // tablebase folders, separated by ';'
-void ReadConfiguration(const char *path); // "Tolvane.ini" in normal use
+void ReadConfiguration(const char *path); // the Tolvane.ini FindDataFile chose, in normal use
 // Megabytes of table for a hash size: a power of two as given, anything else the
 // smallest power of two not below half of it; 0 when nothing fits.
 long HashMegabytes(long n);
 
 // ---- Log ----
-void OpenLog();                           // logs/Tolvane-<time>.log (logs\ on Windows) while nLog, configuration first
+// logs/Tolvane-<time>.log (logs\ on Windows) while nLog; where logs/ cannot be
+// written, in the user's state folder. The configuration, the log file and the
+// data folders are its first lines.
+void OpenLog();
 void LogPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));  // only while nLog
 // A reply that also goes to the log: printed, flushed, then logged like LogPrint.
 void PrintAndLog(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -8,6 +8,7 @@
 #include "book/book.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "shell/datafiles.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
@@ -27,6 +28,18 @@ void PrintBanner() {
   printf("feature done=0\n\n");
 }
 
+// Each book file from the working directory, or where it is not there from the
+// installed data folder.
+void LoadInstalledBookFiles() {
+  char found[BOOK_FILE_COUNT][4096];
+  const char *paths[BOOK_FILE_COUNT];
+  for (int i = 0; i < BOOK_FILE_COUNT; i++) {
+    FindDataFile(szBookFileNames[i], found[i], sizeof found[i]);
+    paths[i] = found[i];
+  }
+  LoadBookFilePaths(paths);
+}
+
 int EngineMain(void *) {
   // Standard output must be unbuffered before anything is printed, and the
   // discard below needs to know whether a terminal or a pipe feeds us.
@@ -34,7 +47,9 @@ int EngineMain(void *) {
 
   nKibitz = 0;
   nLog = 0;
-  ReadConfiguration("Tolvane.ini");
+  char configPath[4096];
+  FindDataFile("Tolvane.ini", configPath, sizeof configPath);
+  ReadConfiguration(configPath);
   OpenLog();
 
   nPost = 1;
@@ -52,7 +67,7 @@ int EngineMain(void *) {
     return 0;
   }
   InitAttackTables();
-  LoadBookFiles();
+  LoadInstalledBookFiles();
   InitTablebases();
   NewGame();
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
@@ -18,6 +19,9 @@
 
 const char *const szNullDevice = "/dev/null";
 const char cPathSeparator = '/';
+#ifndef TOLVANE_DATA_DIR
+#define TOLVANE_DATA_DIR "/usr/share/games/tolvane"
+#endif
 
 namespace {
 
@@ -94,7 +98,6 @@ void DiscardPendingInput() {
   Input.Clear();
 }
 
-int MakeFolder(const char *path) { return mkdir(path, 0777) == 0 ? 1 : 0; }
 
 namespace {
 
@@ -165,4 +168,44 @@ int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes) {
   }
   // No thread to be had: run on the ordinary stack rather than not at all.
   return fn(arg);
+}
+
+const char *InstalledDataFolder() {
+  const char *folder = getenv("TOLVANE_DATA_DIR");
+  return folder ? folder : TOLVANE_DATA_DIR;
+}
+
+int UserStateFolder(char *path, int size) {
+  // A relative $XDG_STATE_HOME is invalid and ignored, as for every XDG folder.
+  const char *state = getenv("XDG_STATE_HOME");
+  const char *home = getenv("HOME");
+  int n;
+  if (state && state[0] == '/')
+    n = snprintf(path, (size_t)size, "%s/tolvane", state);
+  else if (home && home[0] == '/')
+    n = snprintf(path, (size_t)size, "%s/.local/state/tolvane", home);
+  else
+    n = -1;
+  if (n < 0 || n >= size) {
+    if (size > 0) path[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+
+int MakeFolder(const char *path) {
+  char partial[4096];
+  size_t length = strlen(path);
+  if (length == 0 || length >= sizeof partial) return 0;
+  memcpy(partial, path, length + 1);
+  // Parents first; failures (mostly "exists") show in the final test.
+  for (size_t i = 1; i < length; i++) {
+    if (partial[i] != '/') continue;
+    partial[i] = 0;
+    mkdir(partial, 0777);
+    partial[i] = '/';
+  }
+  mkdir(partial, 0777);
+  struct stat info;
+  return stat(partial, &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
@@ -237,7 +238,40 @@ void DiscardPendingInput() {
   Input.Clear();
 }
 
-int MakeFolder(const char *path) { return CreateDirectoryA(path, nullptr) ? 1 : 0; }
+// No folder is fixed at build time on Windows: the engine's own folder holds
+// its files. TOLVANE_DATA_DIR still names one when set.
+const char *InstalledDataFolder() {
+  const char *folder = getenv("TOLVANE_DATA_DIR");
+  return folder ? folder : "";
+}
+
+int UserStateFolder(char *path, int size) {
+  const char *local = getenv("LOCALAPPDATA");
+  int n = local && local[0] ? snprintf(path, (size_t)size, "%s\\Tolvane", local) : -1;
+  if (n < 0 || n >= size) {
+    if (size > 0) path[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+
+int MakeFolder(const char *path) {
+  char partial[MAX_PATH];
+  size_t length = strlen(path);
+  if (length == 0 || length >= sizeof partial) return 0;
+  memcpy(partial, path, length + 1);
+  // Parents first; failures (mostly "exists") show in the final test.
+  for (size_t i = 1; i < length; i++) {
+    if (partial[i] != '\\' && partial[i] != '/') continue;
+    const char separator = partial[i];
+    partial[i] = 0;
+    CreateDirectoryA(partial, nullptr);
+    partial[i] = separator;
+  }
+  CreateDirectoryA(partial, nullptr);
+  const DWORD attributes = GetFileAttributesA(partial);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
 
 // VirtualAlloc hands out zeroed pages; large pages would need a privilege a
 // chess interface does not give, so ordinary ones serve.

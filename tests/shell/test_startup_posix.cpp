@@ -1,11 +1,16 @@
 // Start-up seen from outside through POSIX means: a hash table that cannot
-// be had under a resource limit, and bench run through a shell.
+// be had under a resource limit, bench run through a shell, and the installed
+// data folder and state folder of an engine started anywhere.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 #include "shell_fixture.h"
 
@@ -42,6 +47,100 @@ TEST(Startup, BenchRunsWithoutTheProtocolAndChecksItsDepth) {
     int status = pclose(pipe);
     EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args << "\n" << out;
     EXPECT_EQ(out.find("feature"), std::string::npos) << c.args;
+  }
+}
+
+// Plays White's first move with a long fixed time: the book answers at once.
+void ExpectBookMoveAtOnce(EngineProcess &engine) {
+  EXPECT_NE(engine.WaitFor("feature done=0", 10000), "");
+  for (const char *line : {"xboard", "new", "computer", "st 60", "go"}) engine.Send(line);
+  std::string move = engine.WaitForPrefix("move ", 3000);
+  EXPECT_NE(move, "");
+  std::string chat;
+  EXPECT_TRUE(engine.ReadLine(chat, 3000));
+  EXPECT_EQ(chat, "tellics kibitz book move:" + move);
+  engine.Send("quit");
+  EXPECT_EQ(engine.Wait(10000), 0);
+}
+
+TEST(Startup, FilesMissingFromTheWorkingDirectoryComeFromTheInstalledFolder) {
+  std::string data = MakeTempDir();
+  CopyRuntimeFiles(data);
+  std::ofstream(data + "/Tolvane.ini", std::ios::trunc) << "logfile=1\nhashsize=1\n";
+  struct Case {
+    const char *what;
+    const char *ownIni;        // the working directory's Tolvane.ini ("" none)
+    const char *firstLogLine;
+    std::string configuration;
+  } cases[] = {
+      {"empty working directory", "", "log=1, kibitz=0, resign=0, hashsize=65536,", data + "/Tolvane.ini"},
+      {"own Tolvane.ini, no books", "logfile=1\nhashsize=2\nresign=600\n",
+       "log=1, kibitz=0, resign=600, hashsize=131072,", "Tolvane.ini"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string work = MakeTempDir();
+    {
+      EngineProcess engine(work, c.ownIni, {"TOLVANE_DATA_DIR=" + data});
+      ExpectBookMoveAtOnce(engine);
+    }
+    std::string log = ReadLogs(work);
+    EXPECT_EQ(log.rfind(c.firstLogLine, 0), 0u) << log.substr(0, 300);
+    EXPECT_NE(log.find("\nconfiguration: " + c.configuration + ", installed data folder: " + data + "\n"),
+              std::string::npos) << log.substr(0, 300);
+    std::filesystem::remove_all(work);
+  }
+  std::filesystem::remove_all(data);
+}
+
+TEST(Startup, WhereLogsCannotBeWrittenTheLogGoesToTheStateFolder) {
+  enum Obstacle { READ_ONLY_FOLDER, FILE_NAMED_LOGS, NO_STATE_FOLDER };
+  for (Obstacle obstacle : {READ_ONLY_FOLDER, FILE_NAMED_LOGS, NO_STATE_FOLDER}) {
+    SCOPED_TRACE(obstacle);
+    std::string work = MakeTempDir(), state = MakeTempDir();
+    std::ofstream(work + "/Tolvane.ini") << "logfile=1\nhashsize=1\n";
+    if (obstacle == READ_ONLY_FOLDER) {
+      chmod(work.c_str(), 0555);
+      if (std::ofstream(work + "/probe")) {  // root writes anyway
+        std::filesystem::remove(work + "/probe");
+        chmod(work.c_str(), 0755);
+        std::filesystem::remove_all(work);
+        std::filesystem::remove_all(state);
+        continue;
+      }
+    } else {
+      std::ofstream(work + "/logs") << "not a folder\n";
+    }
+    std::vector<std::string> env = {"XDG_STATE_HOME=" + state};
+    if (obstacle == NO_STATE_FOLDER) env = {"XDG_STATE_HOME=", "HOME="};
+    {
+      EngineProcess engine(work, "", env);
+      std::vector<std::string> lines = LinesUntil(engine, "feature done=0");
+      ASSERT_GE(lines.size(), 4u);
+      if (obstacle == NO_STATE_FOLDER) {
+        // Said before the banner, as a missing Tolvane.ini is.
+        EXPECT_EQ(lines[0], "No log: neither logs/ in the working directory nor a state folder (no HOME) can be written");
+        EXPECT_EQ(lines[3], "# Tolvane 0.85n-64 - (12/12/12) #");
+      } else {
+        EXPECT_EQ(lines[2], "# Tolvane 0.85n-64 - (12/12/12) #");
+      }
+      engine.Send("new");
+      engine.Send("quit");
+      EXPECT_EQ(engine.Wait(10000), 0);
+    }
+    std::string log = ReadLogs(state + "/tolvane");
+    if (obstacle == NO_STATE_FOLDER) {
+      EXPECT_EQ(log, "");
+    } else {
+      EXPECT_EQ(log.rfind("log=1, kibitz=0, resign=0, hashsize=65536,", 0), 0u) << log.substr(0, 300);
+      std::string second = log.substr(log.find('\n') + 1, log.find('\n', log.find('\n') + 1) - log.find('\n'));
+      EXPECT_EQ(second.rfind("log file: " + state + "/tolvane/logs/Tolvane-", 0), 0u) << second;
+      EXPECT_NE(second.find(".log (logs/ in the working directory cannot be written)\n"), std::string::npos) << second;
+      EXPECT_NE(log.find("> Received new\n"), std::string::npos);
+    }
+    chmod(work.c_str(), 0755);
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(state);
   }
 }
 

@@ -42,7 +42,9 @@ std::string ReadLogs(const std::string &workDir) {
   return text;
 }
 
-EngineProcess::EngineProcess(const std::string &workDir, const std::string &ini) {
+EngineProcess::EngineProcess(const std::string &workDir, const std::string &ini,
+                             const std::vector<std::string> &env) {
+  env_ = env;
   workDir_ = workDir;
   if (workDir_.empty()) {
     workDir_ = MakeTempDir();

@@ -14,7 +14,10 @@ class EngineProcess {
  public:
   // Starts the engine in workDir (a fresh temporary folder when empty).
   // extraIni, when not empty, is written as workDir/Tolvane.ini first.
-  explicit EngineProcess(const std::string &workDir = "", const std::string &ini = "");
+  // The engine sees no installed data folder unless env ("NAME=value" entries,
+  // set in the engine's environment) names one with TOLVANE_DATA_DIR.
+  explicit EngineProcess(const std::string &workDir = "", const std::string &ini = "",
+                         const std::vector<std::string> &env = {});
   ~EngineProcess();
 
   void Send(const std::string &line);              // appends the newline
@@ -48,6 +51,7 @@ class EngineProcess {
   intptr_t fromEngine_ = -1;
   std::string buffer_;
   std::string workDir_;
+  std::vector<std::string> env_;  // "NAME=value" entries for the engine's environment
   bool ownDir_ = false;
   int status_ = -1000;
 };

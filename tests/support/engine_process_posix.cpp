@@ -19,6 +19,12 @@ void EngineProcess::Start() {
     dup2(out[1], 2);  // anything on stderr would reach the GUI too: tests see it
     close(in[0]); close(in[1]); close(out[0]); close(out[1]);
     if (chdir(workDir_.c_str()) != 0) _exit(127);
+    // An installed package must not leak its files into the tests.
+    setenv("TOLVANE_DATA_DIR", "", 1);
+    for (const std::string &entry : env_) {
+      size_t eq = entry.find('=');
+      if (eq != std::string::npos) setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+    }
     execl(TOLVANE_BINARY, TOLVANE_BINARY, (char *)nullptr);
     _exit(127);
   }

@@ -3,13 +3,35 @@
 // the one under test.
 #include "support/engine_process.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <windows.h>
 
 namespace {
 
 HANDLE AsHandle(intptr_t h) { return (HANDLE)h; }
+
+// Our environment with the "NAME=value" entries set over it, as CreateProcess
+// takes it: strings one after another, an empty one last.
+std::vector<char> EnvironmentBlock(const std::vector<std::string> &entries) {
+  std::vector<std::string> vars;
+  char *strings = GetEnvironmentStringsA();
+  for (const char *p = strings; p && *p; p += strlen(p) + 1) vars.push_back(p);
+  if (strings) FreeEnvironmentStringsA(strings);
+  for (const std::string &entry : entries) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    vars.erase(std::remove_if(vars.begin(), vars.end(),
+                              [&](const std::string &v) { return _strnicmp(v.c_str(), name.c_str(), name.size()) == 0; }),
+               vars.end());
+    vars.push_back(entry);
+  }
+  std::vector<char> block;
+  for (const std::string &v : vars) block.insert(block.end(), v.c_str(), v.c_str() + v.size() + 1);
+  block.push_back(0);
+  return block;
+}
 
 }  // namespace
 
@@ -38,8 +60,12 @@ void EngineProcess::Start() {
   std::string program = std::filesystem::absolute(TOLVANE_BINARY).string();
   std::string commandLine = "\"" + program + "\"";
   PROCESS_INFORMATION info = {};
+  // An installed data folder must not leak its files into the tests.
+  std::vector<std::string> entries = {"TOLVANE_DATA_DIR="};
+  entries.insert(entries.end(), env_.begin(), env_.end());
+  std::vector<char> environment = EnvironmentBlock(entries);
   BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW, nullptr, workDir_.c_str(), &startup, &info);
+                                CREATE_NO_WINDOW, environment.data(), workDir_.c_str(), &startup, &info);
   CloseHandle(childIn);
   CloseHandle(childOut);
   if (!started) {
