@@ -81,4 +81,15 @@ inline int CountContaining(const std::vector<std::string> &lines, const std::str
 }
 
 
+// Lines up to and including the first one that starts with prefix.
+inline std::vector<std::string> LinesUntil(EngineProcess &engine, const std::string &prefix) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (engine.ReadLine(line, 10000)) {
+    lines.push_back(line);
+    if (line.rfind(prefix, 0) == 0) break;
+  }
+  return lines;
+}
+
 }  // namespace shelltest

@@ -10,19 +10,9 @@
 
 using shelltest::Contains;
 using shelltest::Engine;
+using shelltest::LinesUntil;
 
 namespace {
-
-// Lines up to and including the first one that starts with prefix.
-std::vector<std::string> LinesUntil(EngineProcess &engine, const std::string &prefix) {
-  std::vector<std::string> lines;
-  std::string line;
-  while (engine.ReadLine(line, 10000)) {
-    lines.push_back(line);
-    if (line.rfind(prefix, 0) == 0) break;
-  }
-  return lines;
-}
 
 TEST(Startup, WithoutIniTheBannerStillComesAfterTheNotice) {
   EngineProcess engine;

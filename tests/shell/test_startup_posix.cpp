@@ -14,6 +14,8 @@
 
 #include "shell_fixture.h"
 
+using shelltest::LinesUntil;
+
 namespace {
 
 TEST(Startup, AHashTableThatCannotBeHadEndsTheEngineWithStatusZero) {
