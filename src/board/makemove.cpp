@@ -16,6 +16,17 @@ constexpr int RightsKeptTo(int sq) {
 
 inline int &TotalOf(int colour) { return colour == 0 ? twWhite : twBlack; }
 
+// The fields a move record keeps for its undo, put back; the side to move turns.
+void RestoreStateFields(const Move &move, Position &pos) {
+  pos.nCastle = move.nOldCastle;
+  pos.nEpSquare = move.nOldEp;
+  pos.nInCheck = move.nOldInCheck;
+  pos.nFifty = move.nOldFifty;
+  pos.sigPosition = move.sigBefore;
+  pos.nSideToMove ^= 1;
+  ASSERT_POSITION(pos);
+}
+
 }  // namespace
 
 int MakeMove(Move &move, Position &pos) {
@@ -110,13 +121,7 @@ void UnmakeMove(const Move &move, Position &pos) {
     int rookNow = (flags & MF_CASTLE_K) ? from + 1 : from - 1;
     PutPiece(pos, TakePiece(pos, rookNow), rookHome);
   }
-  pos.nCastle = move.nOldCastle;
-  pos.nEpSquare = move.nOldEp;
-  pos.nInCheck = move.nOldInCheck;
-  pos.nFifty = move.nOldFifty;
-  pos.sigPosition = move.sigBefore;
-  pos.nSideToMove ^= 1;
-  ASSERT_POSITION(pos);
+  RestoreStateFields(move, pos);
 }
 
 void MakeNullMove(Move &move, Position &pos) {
@@ -140,11 +145,5 @@ void MakeNullMove(Move &move, Position &pos) {
 }
 
 void UnmakeNullMove(const Move &move, Position &pos) {
-  pos.nCastle = move.nOldCastle;
-  pos.nEpSquare = move.nOldEp;
-  pos.nInCheck = move.nOldInCheck;
-  pos.nFifty = move.nOldFifty;
-  pos.sigPosition = move.sigBefore;
-  pos.nSideToMove ^= 1;
-  ASSERT_POSITION(pos);
+  RestoreStateFields(move, pos);
 }
