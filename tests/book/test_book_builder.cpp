@@ -160,7 +160,7 @@ TEST(BookEngine, PlaysBookMovesAtOnceFromTheRuntimeFiles) {
     log.append(bytes.begin(), bytes.end());
   }
   EXPECT_NE(log.find("< book move "), std::string::npos) << log;
-  std::filesystem::remove_all(dir);
+  RemoveTempDir(dir);
 }
 
 }  // namespace

@@ -373,7 +373,7 @@ TEST_F(ThinkCycle, BookMoves) {
         EXPECT_EQ(log.find("Pondering on"), std::string::npos);  // never on a book move
       }
     }
-    std::filesystem::remove_all(dir);
+    RemoveTempDir(dir);
   }
 }
 

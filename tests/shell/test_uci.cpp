@@ -319,8 +319,7 @@ TEST(Uci, BookMovesComeAtOnceUnlessOwnBookIsOff) {
     lines = engine.Go("go depth 3");
     EXPECT_TRUE(AnyContains(lines, "info depth 3"));
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  RemoveTempDir(dir);
 }
 
 // The position command records the game, so the search sees repetitions: a

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -56,12 +57,18 @@ EngineProcess::EngineProcess(const std::string &workDir, const std::string &ini,
   Start();
 }
 
+void RemoveTempDir(const std::string &dir) {
+  for (int attempt = 0; attempt < 50; attempt++) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (!ec) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 EngineProcess::~EngineProcess() {
   Stop();
-  if (ownDir_) {
-    std::error_code ec;
-    fs::remove_all(workDir_, ec);
-  }
+  if (ownDir_) RemoveTempDir(workDir_);
 }
 
 bool EngineProcess::ReadLine(std::string &line, int timeoutMs) {

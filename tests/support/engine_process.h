@@ -58,6 +58,10 @@ class EngineProcess {
 
 // A fresh empty folder under the system's temporary directory.
 std::string MakeTempDir();
+// Removes a folder made by MakeTempDir. Windows lets go of a finished engine's
+// working folder a moment after the process ends, so a refusal is tried again
+// for a short while before the folder is left behind.
+void RemoveTempDir(const std::string &dir);
 // Copies the files of runtime/ (ini, books, random tables) into dir.
 void CopyRuntimeFiles(const std::string &dir);
 // Everything the engine wrote to its log files in workDir (empty when there are none).
