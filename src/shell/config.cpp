@@ -22,6 +22,8 @@ int nResign = 0;
 uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;
 int nEgtbCompression = 4;
 char szEgtbFolder[260] = "";
+char szBookFile[4096] = "";
+int nBestBookMove = 0;
 
 namespace {
 
@@ -75,6 +77,24 @@ void SetEgtbFolder(const char *value) {
 
 bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
 
+// A file path, to the end of its line however many pieces the line took
+// (what does not fit is left out); blanks inside are kept, the line end and
+// blanks around it are not.
+void ReadPathValue(const char *value, FILE *file, char *path, size_t size) {
+  char piece[256];
+  snprintf(path, size, "%s", value);
+  size_t n = strlen(path);
+  bool ended = strchr(value, '\n') != nullptr;
+  while (!ended && fgets(piece, sizeof piece, file) && piece[0] != 0) {
+    ended = strchr(piece, '\n') != nullptr;
+    if (n + 1 < size) n += (size_t)snprintf(path + n, size - n, "%s", piece);
+    if (n >= size) n = size - 1;
+  }
+  while (n > 0 && strchr(" \t\r\n", path[n - 1])) path[--n] = 0;
+  size_t start = strspn(path, " \t");
+  memmove(path, path + start, n - start + 1);
+}
+
 }  // namespace
 
 long HashMegabytes(long n) {
@@ -93,6 +113,8 @@ void ReadConfiguration(const char *path) {
   nHashEntries = DEFAULT_HASH_ENTRIES;
   nEgtbCompression = 4;
   szEgtbFolder[0] = 0;
+  szBookFile[0] = 0;
+  nBestBookMove = 0;
   nRefusedHash = 0;
   szRefusedHash[0] = 0;
 
@@ -118,6 +140,10 @@ void ReadConfiguration(const char *path) {
       nEgtbCompression = (int)ReadNumber(line + 20, INT_MIN, INT_MAX);
     } else if (KeyIs(line, "egtbfolder=")) {
       SetEgtbFolder(line + 11);
+    } else if (KeyIs(line, "bookfile=")) {
+      ReadPathValue(line + 9, file, szBookFile, sizeof szBookFile);
+    } else if (KeyIs(line, "bestbookmove=")) {
+      nBestBookMove = line[13] == '1';
     }
   }
   fclose(file);

@@ -11,6 +11,10 @@ extern int nLog, nKibitz, nResign;
 extern uint32_t nHashEntries;             // transposition-table entries (16 bytes each)
 extern int nEgtbCompression;              // compression scheme handed to the tablebase library
 extern char szEgtbFolder[260];            // tablebase folders, separated by ';'
+// bookfile= a Polyglot book to probe before the own books ("" none); bestbookmove=1 plays
+// its heaviest move instead of a weighted random one. Both are UCI options too.
+extern char szBookFile[4096];
+extern int nBestBookMove;
 void ReadConfiguration(const char *path); // the Tolvane.ini FindDataFile chose, in normal use
 // Megabytes of table for a hash size: a power of two as given, anything else the
 // smallest power of two not below half of it; 0 when nothing fits.

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "shell/datafiles.h"
@@ -68,6 +69,10 @@ int EngineMain(void *) {
   }
   InitAttackTables();
   LoadInstalledBookFiles();
+  if (szBookFile[0]) {
+    UsePolyglotBook(szBookFile);
+    LogPrint("%s\n", szPolyglotMessage);
+  }
   InitTablebases();
   NewGame();
 

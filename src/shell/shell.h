@@ -88,7 +88,12 @@ extern Move PonderMove;                   // the expected reply a ponder search 
 void Think();                             // book move or search, move sent, ponder prepared
 constexpr int BOOK_MOVE_LIMIT = 60;       // the book is asked only in the first 60 half-moves
 int FindMove(const Move *list, int count, const Move &m);  // index of the same move in list, or -1
-bool FindBookMove(Move &move);            // the book's move for GamePosition, when legal there
+// The book's move for GamePosition, when legal there: the Polyglot book's when one is
+// in use and has the position, else the own books'.
+bool FindBookMove(Move &move);
+// Opens the Polyglot book name, found as the data files are ("" closes the book);
+// szPolyglotMessage says how it went.
+void UsePolyglotBook(const char *name);
 // Fresh search state for a think: thinking, pondering after COMMAND_PONDER, or analysing as
 // set; returns the legal root moves.
 int StartThink(Move *rootMoves);

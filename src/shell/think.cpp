@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "search/search.h"
+#include "shell/datafiles.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
 
@@ -277,6 +279,11 @@ bool PonderMoveOnBoard() {
 }
 
 bool FindBookMove(Move &move) {
+  if (PolyglotBookMove(GamePosition, nBestBookMove, move)) {
+    char text[16];
+    LogPrint("Polyglot book move %s\n", MoveText(text, move, 0));
+    return true;
+  }
   WriteFen(GamePosition, szBookFen);
   ProbeBook();
   if (!szBookFrom[0] || !szBookTo[0]) return false;
@@ -293,6 +300,16 @@ bool FindBookMove(Move &move) {
   }
   move = list[index];
   return true;
+}
+
+void UsePolyglotBook(const char *name) {
+  if (!name[0]) {
+    OpenPolyglotBook("");
+    return;
+  }
+  char path[4096];
+  FindDataFile(name, path, sizeof path);
+  OpenPolyglotBook(path);
 }
 
 void Think() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "shell/platform.h"
@@ -183,6 +184,8 @@ void Identify() {
   printf("option name Clear Hash type button\n");
   printf("option name Ponder type check default %s\n", nPonder ? "true" : "false");
   printf("option name OwnBook type check default %s\n", nOwnBook ? "true" : "false");
+  printf("option name BookFile type string default %s\n", szBookFile[0] ? szBookFile : EMPTY_STRING_OPTION);
+  printf("option name BestBookMove type check default %s\n", nBestBookMove ? "true" : "false");
   printf("option name GaviotaTbPath type string default %s\n",
          szEgtbFolder[0] ? szEgtbFolder : EMPTY_STRING_OPTION);
   printf("option name GaviotaTbCompression type spin default %d min 0 max %d\n", nEgtbCompression,
@@ -236,13 +239,24 @@ void SetOption(const char *line) {
     SetHash(value);
   } else if (is("Clear Hash")) {
     ClearHashTables(1);
-  } else if (is("Ponder") || is("OwnBook")) {
+  } else if (is("Ponder") || is("OwnBook") || is("BestBookMove")) {
+    const char *option = is("Ponder") ? "Ponder" : is("OwnBook") ? "OwnBook" : "BestBookMove";
     int flag = 0;
     if (!value || !ParseBoolean(value, flag)) {
-      InfoString("%s wants true or false; ignored", is("Ponder") ? "Ponder" : "OwnBook");
+      InfoString("%s wants true or false; ignored", option);
       return;
     }
-    (is("Ponder") ? nPonder : nOwnBook) = flag;
+    (is("Ponder") ? nPonder : is("OwnBook") ? nOwnBook : nBestBookMove) = flag;
+  } else if (is("BookFile")) {
+    std::string path = value ? value : "";
+    if (path == EMPTY_STRING_OPTION) path.clear();
+    if (path.size() >= sizeof szBookFile) {
+      InfoString("BookFile is longer than %d characters; ignored", (int)sizeof szBookFile - 1);
+      return;
+    }
+    memcpy(szBookFile, path.c_str(), path.size() + 1);
+    UsePolyglotBook(szBookFile);
+    if (szPolyglotMessage[0]) InfoString("%s", szPolyglotMessage);
   } else if (is("GaviotaTbPath")) {
     std::string path = value ? value : "";
     if (path == EMPTY_STRING_OPTION) path.clear();
@@ -623,6 +637,8 @@ void UciMain() {
   // that the identification starts on a line of its own.
   printf("\n");
   Identify();
+  // How the Polyglot book Tolvane.ini names went, for interfaces that never see the log.
+  if (szPolyglotMessage[0]) InfoString("%s", szPolyglotMessage);
   for (;;) {
     fflush(stdout);
     // Lines held back while a search unwound come first, as they arrived.

@@ -229,4 +229,116 @@ TEST_F(PolyglotFile, ABookCutShortWhileOpenGivesWhatIsLeft) {
   }
 }
 
+// ---- The engine with a Polyglot book ----
+
+// The lines a go brings, bestmove last.
+std::vector<std::string> Go(EngineProcess &engine, const std::string &go) {
+  engine.Send(go);
+  std::vector<std::string> lines;
+  std::string line;
+  while (engine.ReadLine(line, 20000)) {
+    lines.push_back(line);
+    if (line.rfind("bestmove ", 0) == 0) break;
+  }
+  return lines;
+}
+
+std::string BestMove(EngineProcess &engine, const std::string &go) {
+  std::string line = Go(engine, go).back();
+  return line.size() > 9 ? line.substr(9, line.find(' ', 9) - 9) : line;
+}
+
+bool Searched(const std::vector<std::string> &lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("info depth 1 ", 0) == 0; });
+}
+
+TEST_F(PolyglotFile, UciBookFileAndBestBookMove) {
+  WriteBook(Path("small.bin"), SmallBook());
+  WriteBook(Path("empty.bin"), {});
+  EngineProcess engine(dir_);
+  engine.Send("uci");
+  std::vector<std::string> handshake;
+  std::string line;
+  while (engine.ReadLine(line, 5000) && line != "uciok") handshake.push_back(line);
+  EXPECT_NE(std::find(handshake.begin(), handshake.end(), "option name BookFile type string default <empty>"),
+            handshake.end());
+  EXPECT_NE(std::find(handshake.begin(), handshake.end(), "option name BestBookMove type check default false"),
+            handshake.end());
+
+  struct Case {
+    std::string value;
+    const char *says;
+  } cases[] = {
+      {Path("missing.bin"), " not found; no Polyglot book in use"},
+      {Path("empty.bin"), " is empty; no Polyglot book in use"},
+      {"<empty>", nullptr},
+      {Path("small.bin"), " in use: 8 entries"},
+  };
+  for (const Case &c : cases) {
+    engine.Send("setoption name BookFile value " + c.value);
+    engine.Send("isready");
+    std::vector<std::string> lines;
+    while (engine.ReadLine(line, 5000) && line != "readyok") lines.push_back(line);
+    if (!c.says) {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u) << c.value;
+    EXPECT_EQ(lines[0], "info string Polyglot book " + c.value + c.says);
+  }
+
+  engine.Send("setoption name BestBookMove value true");
+  engine.Send("position startpos");
+  std::vector<std::string> lines = Go(engine, "go wtime 60000 btime 60000");
+  EXPECT_EQ(lines, std::vector<std::string>{"bestmove d2d4"}) << "a book move needs no search";
+  engine.Send("position startpos moves e2e4");
+  std::string reply = BestMove(engine, "go movetime 5000");
+  EXPECT_TRUE(reply == "c7c5" || reply == "e7e5") << reply;
+  // OwnBook off leaves every book alone; a damaged book leaves the search.
+  engine.Send("position startpos");
+  engine.Send("setoption name OwnBook value false");
+  EXPECT_TRUE(Searched(Go(engine, "go depth 1")));
+  engine.Send("setoption name OwnBook value true");
+  engine.Send("setoption name BookFile value " + Path("empty.bin"));
+  lines = Go(engine, "go depth 1");
+  EXPECT_TRUE(Searched(lines));
+  EXPECT_NE(lines.back().find("bestmove "), std::string::npos);
+  engine.Send("quit");
+  EXPECT_EQ(engine.Wait(5000), 0);
+}
+
+TEST_F(PolyglotFile, XboardTakesTheBookFromTolvaneIni) {
+  WriteBook(Path("small.bin"), SmallBook());
+  {
+    // A name without a folder is looked for as the other data files are.
+    EngineProcess engine(dir_, "logfile=1\nbookfile=small.bin\nbestbookmove=1\n");
+    engine.Send("xboard");
+    engine.Send("new");
+    engine.Send("go");
+    EXPECT_EQ(engine.WaitForPrefix("move ", 10000), "move d2d4");
+    engine.Send("quit");
+    EXPECT_EQ(engine.Wait(5000), 0);
+  }
+  std::string log = ReadLogs(dir_);
+  EXPECT_NE(log.find("Polyglot book small.bin in use: 8 entries\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Polyglot book move d2d4\n"), std::string::npos) << log;
+
+  // A book that cannot be used is said in the log, and the engine plays on.
+  std::filesystem::remove_all(dir_ + "/logs");
+  {
+    EngineProcess engine(dir_, "logfile=1\nbookfile=  " + Path("gone.bin") + "  \r\n");
+    engine.Send("xboard");
+    engine.Send("new");
+    engine.Send("sd 1");
+    engine.Send("go");
+    EXPECT_FALSE(engine.WaitForPrefix("move ", 10000).empty());
+    engine.Send("quit");
+    EXPECT_EQ(engine.Wait(5000), 0);
+  }
+  log = ReadLogs(dir_);
+  EXPECT_NE(log.find("Polyglot book " + Path("gone.bin") + " not found; no Polyglot book in use\n"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace
