@@ -15,6 +15,7 @@ const char *const szEngineName = "Tolvane 0.85n-64";
 const char *const szBuildDate = "(12/12/12)";
 
 constexpr uint32_t DEFAULT_HASH_ENTRIES = 8388608;  // 128 MiB of 16-byte entries
+constexpr int CONFIG_PIECE_SIZE = 256;              // bytes of a line read at once, its end included
 
 int nLog = 0;
 int nKibitz = 0;
@@ -78,19 +79,24 @@ void SetEgtbFolder(const char *value) {
 bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
 
 // A file path, to the end of its line however many pieces the line took
-// (what does not fit is left out); blanks inside are kept, the line end and
-// blanks around it are not.
-void ReadPathValue(const char *value, FILE *file, char *path, size_t size) {
-  char piece[256];
-  snprintf(path, size, "%s", value);
+// (what does not fit is left out), ending at the first CR or LF; blanks inside
+// are kept, blanks around it are not. line holds the key and the first piece.
+void ReadPathValue(const char *line, size_t keyLength, FILE *file, char *path, size_t size) {
+  // fgets fills a piece to the brim only when the line goes on; a zero byte ends the piece early.
+  auto endsLine = [](const char *piece) { return strchr(piece, '\n') || strlen(piece) + 1 < CONFIG_PIECE_SIZE; };
+  snprintf(path, size, "%s", line + keyLength);
   size_t n = strlen(path);
-  bool ended = strchr(value, '\n') != nullptr;
-  while (!ended && fgets(piece, sizeof piece, file) && piece[0] != 0) {
-    ended = strchr(piece, '\n') != nullptr;
+  bool ended = endsLine(line);
+  char piece[CONFIG_PIECE_SIZE];
+  while (!ended && fgets(piece, sizeof piece, file)) {
+    ended = endsLine(piece);
     if (n + 1 < size) n += (size_t)snprintf(path + n, size - n, "%s", piece);
     if (n >= size) n = size - 1;
   }
-  while (n > 0 && strchr(" \t\r\n", path[n - 1])) path[--n] = 0;
+  // A CR is line end too, as in a file written on Windows.
+  n = strcspn(path, "\r\n");
+  path[n] = 0;
+  while (n > 0 && strchr(" \t", path[n - 1])) path[--n] = 0;
   size_t start = strspn(path, " \t");
   memmove(path, path + start, n - start + 1);
 }
@@ -126,7 +132,7 @@ void ReadConfiguration(const char *path) {
   }
   snprintf(szConfigPath, sizeof szConfigPath, "%s", path);
   // Pieces of at most 255 characters: a longer line is read as several lines.
-  char line[256];
+  char line[CONFIG_PIECE_SIZE];
   while (fgets(line, sizeof line, file) && line[0] != 0) {
     if (KeyIs(line, "logfile=")) {
       nLog = line[8] == '1';
@@ -141,7 +147,7 @@ void ReadConfiguration(const char *path) {
     } else if (KeyIs(line, "egtbfolder=")) {
       SetEgtbFolder(line + 11);
     } else if (KeyIs(line, "bookfile=")) {
-      ReadPathValue(line + 9, file, szBookFile, sizeof szBookFile);
+      ReadPathValue(line, 9, file, szBookFile, sizeof szBookFile);
     } else if (KeyIs(line, "bestbookmove=")) {
       nBestBookMove = line[13] == '1';
     }

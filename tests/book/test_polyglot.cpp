@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "book/polyglot_fixture.h"
+#include "shell/config.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -255,15 +256,18 @@ bool Searched(const std::vector<std::string> &lines) {
 TEST_F(PolyglotFile, UciBookFileAndBestBookMove) {
   WriteBook(Path("small.bin"), SmallBook());
   WriteBook(Path("empty.bin"), {});
-  EngineProcess engine(dir_);
+  // The book Tolvane.ini names is the option's default, and how it went is said after uciok.
+  EngineProcess engine(dir_, "bookfile=gone.bin\n");
   engine.Send("uci");
   std::vector<std::string> handshake;
   std::string line;
   while (engine.ReadLine(line, 5000) && line != "uciok") handshake.push_back(line);
-  EXPECT_NE(std::find(handshake.begin(), handshake.end(), "option name BookFile type string default <empty>"),
+  EXPECT_NE(std::find(handshake.begin(), handshake.end(), "option name BookFile type string default gone.bin"),
             handshake.end());
   EXPECT_NE(std::find(handshake.begin(), handshake.end(), "option name BestBookMove type check default false"),
             handshake.end());
+  ASSERT_TRUE(engine.ReadLine(line, 5000));
+  EXPECT_EQ(line, "info string Polyglot book gone.bin not found; no Polyglot book in use");
 
   struct Case {
     std::string value;
@@ -339,6 +343,21 @@ TEST_F(PolyglotFile, XboardTakesTheBookFromTolvaneIni) {
   EXPECT_NE(log.find("Polyglot book " + Path("gone.bin") + " not found; no Polyglot book in use\n"),
             std::string::npos)
       << log;
+}
+
+// A bookfile= line longer than the pieces the reader takes is one path, and
+// the line after it is still read as a line of its own.
+TEST_F(PolyglotFile, ALongBookFileLineIsOnePath) {
+  std::string path = "/books";
+  while (path.size() < 600) path += "/a folder with a long name";
+  path += "/my book.bin";
+  std::ofstream(Path("Tolvane.ini")) << "logfile=0\nbookfile=\t" << path << " \r\nbestbookmove=1\n";
+  ReadConfiguration(Path("Tolvane.ini").c_str());
+  EXPECT_EQ(szBookFile, path);
+  EXPECT_EQ(nBestBookMove, 1);
+  ReadConfiguration(Path("missing.ini").c_str());
+  EXPECT_STREQ(szBookFile, "");
+  EXPECT_EQ(nBestBookMove, 0);
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ int Score(const char *result, int mover) {
 class PolyglotMakeBook : public PolyglotTest {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(PolyglotProgram())) GTEST_SKIP() << "no polyglot program (tools/install-deps.sh --tests)";
+    if (!std::filesystem::exists(PolyglotProgram()))
+      GTEST_SKIP() << "no polyglot program (tools/install-deps.sh --tests)";
     dir_ = MakeTempDir();
     ASSERT_FALSE(dir_.empty());
   }
