@@ -58,6 +58,13 @@ extern int nThinkTime, nFixedTime, nDepthLimited, nDepthLimit;
 // Moves per control (0 whole game); nine tenths of the increment, ms; clock less the
 // safety margin, ms; moves left to the next control under a level.
 extern int nLevelMoves, nFischerInc, nClockLeft, nMovesToGo;
+// The engine's clock at the last time command, ms (CLOCK_UNKNOWN before the first);
+// the increment per move as the interface gave it, ms.
+extern int nClockTime, nIncrement;
+constexpr int CLOCK_UNKNOWN = -1;
+// The longest a move may take on the clock: the clock less the move overhead, at
+// least 0; INT_MAX while no clock is known.
+int ClockCeiling();
 extern int nMoveTimeMs;                   // fixed time per move in ms while nFixedTime (0: st's seconds)
 extern uint64_t nNodeLimit;               // the search stops after this many nodes (0: no limit)
 // The st, sd, level and time rows of the interpreter. A missing or non-numeric

@@ -187,6 +187,7 @@ void Identify() {
          szEgtbFolder[0] ? szEgtbFolder : EMPTY_STRING_OPTION);
   printf("option name GaviotaTbCompression type spin default %d min 0 max %d\n", nEgtbCompression,
          MAX_TB_COMPRESSION);
+  printf("option name Move Overhead type spin default %d min 0 max %d\n", nMoveOverhead, MAX_MOVE_OVERHEAD_MS);
   printf("uciok\n");
   fflush(stdout);
 }
@@ -260,6 +261,13 @@ void SetOption(const char *line) {
     }
     nEgtbCompression = (int)scheme;
     SetTablebases();
+  } else if (is("Move Overhead")) {
+    long long ms = 0;
+    if (!value || !ParseInteger(value, ms) || ms < 0 || ms > MAX_MOVE_OVERHEAD_MS) {
+      InfoString("Move Overhead wants 0 to %d ms; ignored", MAX_MOVE_OVERHEAD_MS);
+      return;
+    }
+    nMoveOverhead = (int)ms;
   } else {
     InfoString("unknown option: %.100s", name.c_str());
   }
@@ -395,6 +403,7 @@ void SetLimits(const GoArguments &go) {
   nNodeLimit = 0;
   nLevelMoves = 0;
   nFischerInc = 0;
+  nIncrement = 0;
   Own = OwnLimits();
   if (go.depth > 0) {
     nDepthLimited = 1;
@@ -416,7 +425,10 @@ void SetLimits(const GoArguments &go) {
     // The clock rules of the xboard time command; they need the depth limit off.
     if (nDepthLimited) InfoString("go: depth is not applied under a clock; the clock decides");
     nDepthLimited = 0;
-    if (go.increment[side] > 0) nFischerInc = (int)(Clamp(go.increment[side], 0, 100000000) * 9 / 10);
+    if (go.increment[side] > 0) {
+      nIncrement = (int)Clamp(go.increment[side], 0, 100000000);
+      nFischerInc = (int)((long long)nIncrement * 9 / 10);
+    }
     int movesToGo = go.movesToGo > 0 ? (int)Clamp(go.movesToGo, 1, 1000) : 0;
     int centiseconds = (int)Clamp(go.time[side] / 10, INT_MIN, INT_MAX);
     nThinkTime = ComputeThinkBudget(centiseconds, movesToGo);

@@ -130,7 +130,8 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
        {"option name Hash type spin default 1 min 1 max 4095", "option name Clear Hash type button",
         "option name Ponder type check default false", "option name OwnBook type check default true",
         "option name GaviotaTbPath type string default <empty>",
-        "option name GaviotaTbCompression type spin default 4 min 0 max 4"})
+        "option name GaviotaTbCompression type spin default 4 min 0 max 4",
+        "option name Move Overhead type spin default 50 min 0 max 5000"})
     EXPECT_TRUE(AnyContains(lines, option)) << option;
   // The identification starts on a line of its own, after the xboard start-up.
   for (const auto &l : lines) {
@@ -305,6 +306,42 @@ TEST(Uci, TimeAndNodeLimits) {
   EXPECT_LE(nodes, 20000 + 256 + 64);
 }
 
+// The increment arrives only after the move: a clock short against a large
+// increment is never spent past what it holds. The engine's own time on the
+// line before bestmove stays within the clock less the move overhead (and the
+// few ms from the poll that sees the limit to the reply), and the whole answer
+// comes before the clock would have fallen.
+TEST(Uci, ShortClocksWithLargeIncrementsNeverOverspend) {
+  struct Case {
+    const char *setup;
+    const char *go;
+    long long clockMs, overheadMs;
+  };
+  const Case cases[] = {
+      {"", "go wtime 500 btime 500 winc 2000 binc 2000", 500, 50},
+      {"", "go wtime 500 btime 500 winc 5000 binc 5000", 500, 50},
+      {"", "go wtime 1000 btime 1000 winc 10000 binc 10000", 1000, 50},
+      {"setoption name Move Overhead value 400", "go wtime 1000 btime 1000 winc 10000 binc 10000", 1000, 400},
+  };
+  constexpr long long POLL_SLACK_MS = 25;
+  UciEngine engine;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.go);
+    if (*c.setup) engine.Send(c.setup);
+    engine.Send("position startpos moves e2e4 e7e5");
+    auto start = Clock::now();
+    std::vector<std::string> lines = engine.Go(c.go);
+    long long wall = MillisecondsSince(start);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(lines)));
+    const std::string &summary = lines[lines.size() - 2];
+    size_t at = summary.find(" time ");
+    ASSERT_NE(at, std::string::npos) << summary;
+    EXPECT_LE(atoll(summary.c_str() + at + 6), c.clockMs - c.overheadMs + POLL_SLACK_MS) << summary;
+    EXPECT_LT(wall, c.clockMs);
+  }
+}
+
 TEST(Uci, BookMovesComeAtOnceUnlessOwnBookIsOff) {
   std::string dir = MakeTempDir();
   CopyRuntimeFiles(dir);
@@ -357,6 +394,8 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
       {"setoption name Hash value 100", "info string Hash 100 MB is rounded to 64 MB"},
       {"setoption name Ponder value maybe", "info string Ponder wants true or false"},
       {"setoption name GaviotaTbCompression value 9", "info string GaviotaTbCompression wants"},
+      {"setoption name Move Overhead value -1", "info string Move Overhead wants 0 to 5000 ms"},
+      {"setoption name move overhead value 5001", "info string Move Overhead wants 0 to 5000 ms"},
       {"setoption name Contempt value 10", "info string unknown option: Contempt"},
       {"setoption value 3", "info string setoption wants"},
       {"ponderhit", "info string ponderhit without a ponder search"},
