@@ -342,6 +342,62 @@ TEST(Uci, ShortClocksWithLargeIncrementsNeverOverspend) {
   }
 }
 
+// Only infinite and ponder search until stop. A go whose only clock is the
+// other side's, or only an increment, or nothing at all, plays on an empty
+// clock of its own; a refused limit becomes the smallest one. Each says why
+// in one info string and moves at once.
+TEST(Uci, NoGoBecomesInfiniteByAccident) {
+  struct Case {
+    const char *moves;  // after startpos
+    const char *go;
+    const char *reply;
+  };
+  const Case cases[] = {
+      {"", "go btime 60000", "go: no wtime for the side to move; searched as an empty clock"},
+      {" moves e2e4", "go wtime 60000 winc 1000", "go: no btime for the side to move; searched as an empty clock"},
+      {"", "go winc 2000 binc 2000", "go: no wtime for the side to move"},
+      {"", "go movestogo 10", "go: no wtime for the side to move"},
+      {"", "go", "go: no wtime for the side to move"},
+      {"", "go searchmoves d2d4", "go: no wtime for the side to move"},
+      {"", "go depth 0", "go: depth 0 makes no sense here; depth 1 instead"},
+      {"", "go nodes 0", "go: nodes 0 makes no sense here; nodes 1 instead"},
+      {"", "go movetime 0", "go: movetime 0 makes no sense here; movetime 1 instead"},
+      {"", "go movetime -1", "go: movetime -1 makes no sense here; movetime 1 instead"},
+      {"", "go mate 0", "go: mate 0 makes no sense here; searched as depth 1"},
+      {"", "go depth 99999999999999999999", "go: depth 99999999999999999999 is out of range; depth 1 instead"},
+      {"", "go nodes 99999999999999999999", "go: nodes 99999999999999999999 is out of range; nodes 1 instead"},
+      {"", "go wtime 99999999999999999999 btime 1000",
+       "go: wtime 99999999999999999999 is out of range; an empty clock instead"},
+  };
+  UciEngine engine;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.go);
+    engine.Send(std::string("position startpos") + c.moves);
+    auto start = Clock::now();
+    std::vector<std::string> lines = engine.Go(c.go, 10000);
+    EXPECT_LT(MillisecondsSince(start), 2000);
+    int infoStrings = 0;
+    for (const auto &l : lines) infoStrings += StartsWith(l, "info string ");
+    EXPECT_EQ(infoStrings, 1);
+    EXPECT_TRUE(AnyContains(lines, std::string("info string ") + c.reply));
+    std::string move = UciEngine::BestMoveOf(lines);
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, *c.moves ? std::vector<std::string>{"e2e4"} : std::vector<std::string>{}),
+                         move)) << move;
+    if (std::string(c.go).find("searchmoves") != std::string::npos) {
+      EXPECT_EQ(move, "d2d4");
+    }
+  }
+  // A ponder search without a clock waits for ponderhit, then moves at once.
+  engine.Send("position startpos moves e2e4");
+  engine.Send("go ponder");
+  EXPECT_FALSE(AnyContains(engine.Collect(500), "bestmove"));
+  engine.Send("ponderhit");
+  auto hit = Clock::now();
+  std::string move = UciEngine::BestMoveOf(engine.Until("bestmove "));
+  EXPECT_LT(MillisecondsSince(hit), 2000);
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), move)) << move;
+}
+
 TEST(Uci, BookMovesComeAtOnceUnlessOwnBookIsOff) {
   std::string dir = MakeTempDir();
   CopyRuntimeFiles(dir);
