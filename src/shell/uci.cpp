@@ -58,6 +58,9 @@ struct OwnLimits {
   int depthLimit = 0;
 };
 OwnLimits Own;
+// The last position command was refused: the game the interface holds is not
+// the engine's, so no go is answered with a move until a position is accepted.
+bool bNoPosition = false;
 bool bBookAtPonderHit = false;        // the book answered at ponderhit: play it
 Move BookAtPonderHit;
 
@@ -293,15 +296,18 @@ void SetPosition(const char *line) {
       twWhite = white;
       twBlack = black;
       pieces = count;
-      InfoString("bad FEN: %.200s; the position is unchanged", fen.c_str());
+      InfoString("bad FEN: %.200s; no position until a valid one is sent", fen.c_str());
+      bNoPosition = true;
       return;
     }
     ReadFen(fen.c_str(), GamePosition, nullptr);
     setup = GamePosition.sigPosition;
   } else {
-    InfoString("position wants startpos or fen <FEN>; the position is unchanged");
+    InfoString("position wants startpos or fen <FEN>; no position until a valid one is sent");
+    bNoPosition = true;
     return;
   }
+  bNoPosition = false;
   memset(GameHistory, 0, sizeof GameHistory);
   nGameMove = 0;
   SetupSignature = setup;
@@ -533,7 +539,23 @@ void EndSearch() {
   bBookAtPonderHit = false;
 }
 
+// A go after a refused position: nothing to search, so bestmove 0000 (after
+// stop or ponderhit when the go was infinite or ponder).
+void GoWithoutPosition(const Words &words) {
+  InfoString("no valid position: the last position command was refused");
+  Own = OwnLimits();
+  for (const std::string &w : words) {
+    if (w == "ponder") nEngineMode = ENGINE_PONDERING;
+    if (w == "infinite") Own.infinite = true;
+  }
+  if (Own.infinite && nEngineMode != ENGINE_PONDERING) nEngineMode = ENGINE_ANALYZING;
+  WaitForStop();
+  SendBestMove(nullptr, false);
+  EndSearch();
+}
+
 void Go(const char *line) {
+  if (bNoPosition) return GoWithoutPosition(Split(line));
   GoArguments go = ReadGo(Split(line));
   SetLimits(go);
   nGoStart = TickCount();

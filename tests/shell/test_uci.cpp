@@ -491,6 +491,42 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(engine.Until("bestmove "))));
 }
 
+// After a refused position command the engine holds no position the
+// interface knows: every go answers bestmove 0000 with its reason (an
+// infinite or ponder go after stop or ponderhit), until a position is accepted.
+TEST(Uci, NoMoveAfterARefusedPosition) {
+  const char *const refused[] = {"position fen rnbqkbnr/pppppppp/8/8 w", "position somewhere", "position"};
+  const char *const reason = "info string no valid position: the last position command was refused";
+  UciEngine engine;
+  for (const char *position : refused) {
+    SCOPED_TRACE(position);
+    engine.Send("position startpos moves e2e4");
+    engine.Send(position);
+    for (const char *go : {"go depth 3", "go wtime 60000 btime 60000", "go"}) {
+      std::vector<std::string> lines = engine.Go(go);
+      EXPECT_TRUE(AnyContains(lines, reason)) << go;
+      EXPECT_EQ(lines.back(), "bestmove 0000") << go;
+    }
+    struct Endless {
+      const char *go, *end;
+    } endless[] = {{"go infinite", "stop"}, {"go ponder wtime 60000 btime 60000", "ponderhit"}, {"go ponder", "stop"}};
+    for (const Endless &e : endless) {
+      engine.Send(e.go);
+      std::vector<std::string> lines = engine.Collect(300);
+      EXPECT_TRUE(AnyContains(lines, reason)) << e.go;
+      EXPECT_FALSE(AnyContains(lines, "bestmove")) << e.go;
+      EXPECT_TRUE(engine.Ready().empty()) << e.go;
+      engine.Send(e.end);
+      EXPECT_EQ(engine.Until("bestmove ").back(), "bestmove 0000") << e.go;
+    }
+    // A position that is accepted, even with an illegal move in it, ends it.
+    engine.Send("position startpos moves e2e4 e2e4");
+    std::vector<std::string> lines = engine.Go("go depth 2");
+    EXPECT_FALSE(AnyContains(lines, "no valid position"));
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(lines)));
+  }
+}
+
 // A whole game in one position line, far longer than an xboard command line.
 TEST(Uci, LongGamesFitThePositionLine) {
   InitAttackTables();
