@@ -24,6 +24,9 @@ int ReadCommandLine(int wait);
 // Standard input has ended while a search polled: a think for the engine's own
 // move finishes and sends its move, then the main loop ends the engine.
 extern int nInputEnded;
+// Standard output can no longer be written (its reader has gone): no answer can
+// arrive, so the engine ends in order, as at the end of input. Otherwise nothing.
+void EndIfOutputLost();
 void Prompt();                            // "> " unless nXboardMode
 
 // ---- Engine modes and pending commands ----

@@ -703,6 +703,7 @@ void UciMain() {
       Execute(line.c_str());
     }
     if (nInputEnded) QuitEngine(0);
+    EndIfOutputLost();
     if (ReadCommandLine(1) == 1) UciCommand();
   }
 }

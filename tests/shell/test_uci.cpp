@@ -591,3 +591,41 @@ TEST(Uci, EndOfInputEndsTheEngine) {
     EXPECT_EQ(engine.Process().Wait(5000), 0);
   }
 }
+
+// After the end of input, a search with a limit of its own (depth, nodes,
+// mate) still finishes and sends its answer to a reader that is there. Once
+// the reader has gone too, the search stops at its next report and the
+// engine ends in order, in either protocol.
+TEST(Uci, AfterTheEndOfInputTheAnswerGoesToAReaderOnly) {
+  for (const char *go : {"go depth 6", "go nodes 30000", "go mate 2"}) {
+    SCOPED_TRACE(go);
+    UciEngine engine;
+    engine.Send("position startpos moves e2e4");
+    engine.Send(go);
+    engine.Process().CloseInput();
+    std::vector<std::string> lines = engine.Until("bestmove ");
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(lines)));
+    EXPECT_EQ(engine.Process().Wait(5000), 0);
+  }
+  struct Case {
+    bool uci;
+    std::vector<std::string> lines;
+    const char *report;  // a line of the running search
+  };
+  const Case cases[] = {
+      {true, {"position startpos moves e2e4", "go depth 100"}, "info depth"},
+      {true, {"position startpos moves e2e4", "go nodes 4000000000"}, "info depth"},
+      {true, {"position startpos moves e2e4", "go mate 60"}, "info depth"},
+      {false, {"xboard", "new", "post", "sd 100", "go"}, " 3 "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    EngineProcess engine("", SMALL_INI);
+    if (c.uci) engine.Send("uci");
+    for (const std::string &line : c.lines) engine.Send(line);
+    engine.CloseInput();
+    ASSERT_NE(engine.WaitFor(c.report, 10000), "");
+    engine.CloseOutput();
+    EXPECT_EQ(engine.Wait(20000), 0);
+  }
+}
