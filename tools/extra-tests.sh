@@ -11,6 +11,8 @@ if [ -x tools/xboard-match.sh ]; then
   tools/xboard-match.sh --ci
   # The UCI front end under a real UCI client: polyglot between xboard and Tolvane.
   tools/xboard-match.sh --ci-uci
+  # A clock shorter than its increment, from the first move (about 30 s).
+  tools/xboard-match.sh --ci-clock
 fi
 if [ -x tools/fuzz.sh ]; then
   tools/fuzz.sh --ci

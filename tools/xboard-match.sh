@@ -8,14 +8,19 @@
 #   tools/xboard-match.sh --ci                 two short self-play games (test run)
 #   tools/xboard-match.sh --ci-uci             two short games, Tolvane in UCI mode
 #                                              through polyglot, pondering (test run)
+#   tools/xboard-match.sh --ci-clock           one short self-play game on a clock
+#                                              shorter than its increment (test run)
 #   tools/xboard-match.sh --games 20 --opponent fairymax --tc 60 --inc 1
 #
 # Options:
 #   --ci              the short version: 2 games, 15 s + 0.2 s, draw after 100 moves
 #   --ci-uci          2 games, 10 s + 0.1 s, draw after 80 moves, --uci --ponder
+#   --ci-clock        1 game, 1 s + 3 s, draw after 5 moves, --no-book: the first
+#                     move is searched with less on the clock than the increment
 #   --uci             Tolvane (the first engine) speaks UCI, through polyglot as
 #                     xboard's adapter; the opponent stays as chosen
 #   --ponder          both engines ponder (default: pondering off)
+#   --no-book         Tolvane plays without its opening books, searching every move
 #   --games N         games in the match, colours alternating (default 10)
 #   --tc SECONDS      each side's base time in whole seconds (default 30)
 #   --inc SECONDS     increment per move, may be fractional (default 0.5)
@@ -39,7 +44,7 @@ ROOT=$PWD
 export PATH="$PATH:/usr/games"
 
 GAMES=10 TC=30 INC=0.5 MAX_MOVES=150 TIMEOUT="" OUT="" ENGINE="$ROOT/build/tolvane"
-OPPONENT=self LOG=0 KEEP=0 UCI=0 PONDER=0
+OPPONENT=self LOG=0 KEEP=0 UCI=0 PONDER=0 NO_BOOK=0
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 
@@ -47,8 +52,10 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --ci) GAMES=2 TC=15 INC=0.2 MAX_MOVES=100 ;;
     --ci-uci) GAMES=2 TC=10 INC=0.1 MAX_MOVES=80 UCI=1 PONDER=1 ;;
+    --ci-clock) GAMES=1 TC=1 INC=3 MAX_MOVES=5 NO_BOOK=1 ;;
     --uci) UCI=1 ;;
     --ponder) PONDER=1 ;;
+    --no-book) NO_BOOK=1 ;;
     --games) GAMES="${2:-}"; shift ;;
     --tc) TC="${2:-}"; shift ;;
     --inc) INC="${2:-}"; shift ;;
@@ -108,7 +115,7 @@ mkdir -p "$OUT/home" "$OUT/events"
 # and a wrapper that records how each engine process ended. xboard itself
 # never notices an engine that dies; the watch below does.
 make_engine_dir() {  # dir binary tolvane(0/1)
-  local dir="$1" bin="$2" tolvane="$3" runner=""
+  local dir="$1" bin="$2" tolvane="$3" runner="" environment=""
   case "$bin" in *.exe) runner="wine " ;; esac
   mkdir -p "$dir"
   if [ "$tolvane" = 1 ]; then
@@ -116,12 +123,17 @@ make_engine_dir() {  # dir binary tolvane(0/1)
     if [ "$LOG" = 1 ] && [ -f "$dir/Tolvane.ini" ]; then
       sed -i 's/^logfile=.*/logfile=1/I' "$dir/Tolvane.ini"
     fi
+    if [ "$NO_BOOK" = 1 ]; then
+      # No book files here, and none from an installed package either.
+      rm -f "$dir"/*.bin
+      environment="TOLVANE_DATA_DIR= "
+    fi
   fi
   cat > "$dir/engine.sh" <<EOF
 #!/usr/bin/env bash
 # Runs the engine as a child so that its end can be recorded.
 events="$OUT/events/\$\$"
-$runner"$bin" <&0 &
+$environment$runner"$bin" <&0 &
 child=\$!
 echo "\$child" > "\$events.pid"
 # Termination is passed on; an interrupt is left alone, as the engine's own

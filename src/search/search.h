@@ -90,6 +90,10 @@ inline void SetPv(PvRecord &pv, const Move &move, const PvRecord &child) {
   for (int k = 0; k < n; k++) pv.moves[k + 1] = child.moves[k];
   pv.count = n + 1;
 }
+// The longest the move on the clock may take, overruns included, in ms: half of the
+// clock less its margin plus nine tenths of the increment, never past the clock less
+// the move overhead.
+int64_t HardTimeLimit();
 bool CheckTime();                                // true: the search may go on
 void SearchPoll();                               // read/interpret a waiting line, ask CheckTime
 void PrintThinking(int score, int side, const char *marker, int final);

@@ -1,4 +1,5 @@
 // The configuration file Tolvane.ini, the engine's identification and the log.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -25,6 +26,7 @@ int nEgtbCompression = 4;
 char szEgtbFolder[260] = "";
 char szBookFile[4096] = "";
 int nBestBookMove = 0;
+int nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 
 namespace {
 
@@ -38,6 +40,10 @@ char szConfigPath[4096] = "";
 int nRefusedHash = 0;
 char szRefusedHash[32] = "";
 uint32_t nRefusedHashKept = 0;
+
+// A moveoverhead= value that is no number from 0 to MAX_MOVE_OVERHEAD_MS, kept
+// until the log exists to say what was used instead.
+char szRefusedOverhead[32] = "";
 
 // Decimal integer at the start of text, clamped into int; 0 when there is none.
 long ReadNumber(const char *text, long low, long high) {
@@ -74,6 +80,24 @@ void SetEgtbFolder(const char *value) {
   if (end) *end = 0;
   end = strchr(szEgtbFolder, ' ');
   if (end) *end = 0;
+}
+
+// A number from 0 to MAX_MOVE_OVERHEAD_MS; a larger or smaller one is brought
+// into that range, and a line without a number keeps the default.
+void SetMoveOverhead(const char *value) {
+  char *end = nullptr;
+  errno = 0;
+  long asWritten = strtol(value, &end, 10);
+  bool number = end != value;
+  if (number) nMoveOverhead = (int)std::clamp<long>(asWritten, 0, MAX_MOVE_OVERHEAD_MS);
+  if (number && asWritten == nMoveOverhead) {
+    szRefusedOverhead[0] = 0;
+    return;
+  }
+  size_t n = 0;
+  while (value[n] && value[n] != '\n' && value[n] != '\r' && n < sizeof szRefusedOverhead - 1) n++;
+  memcpy(szRefusedOverhead, value, n);
+  szRefusedOverhead[n] = 0;
 }
 
 bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
@@ -121,6 +145,8 @@ void ReadConfiguration(const char *path) {
   szEgtbFolder[0] = 0;
   szBookFile[0] = 0;
   nBestBookMove = 0;
+  nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
+  szRefusedOverhead[0] = 0;
   nRefusedHash = 0;
   szRefusedHash[0] = 0;
 
@@ -150,6 +176,8 @@ void ReadConfiguration(const char *path) {
       ReadPathValue(line, 9, file, szBookFile, sizeof szBookFile);
     } else if (KeyIs(line, "bestbookmove=")) {
       nBestBookMove = line[13] == '1';
+    } else if (KeyIs(line, "moveoverhead=")) {
+      SetMoveOverhead(line + 13);
     }
   }
   fclose(file);
@@ -196,6 +224,10 @@ void OpenLog() {
   const char *installed = InstalledDataFolder();
   LogPrint("configuration: %s, installed data folder: %s\n", szConfigPath[0] ? szConfigPath : "none",
            installed[0] ? installed : "none");
+  LogPrint("moveoverhead=%d\n", nMoveOverhead);
+  if (szRefusedOverhead[0])
+    LogPrint("moveoverhead=%s is no number from 0 to %d ms: %d is used\n", szRefusedOverhead,
+             MAX_MOVE_OVERHEAD_MS, nMoveOverhead);
   if (nRefusedHash)
     LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u entries\n",
              szRefusedHash, nRefusedHashKept);

@@ -15,6 +15,10 @@ extern char szEgtbFolder[260];            // tablebase folders, separated by ';'
 // its heaviest move instead of a weighted random one. Both are UCI options too.
 extern char szBookFile[4096];
 extern int nBestBookMove;
+// moveoverhead= ms kept back from the clock for the move's way to the interface
+// (pipes, adapter, network): no move may use the last of the clock.
+extern int nMoveOverhead;
+constexpr int DEFAULT_MOVE_OVERHEAD_MS = 50, MAX_MOVE_OVERHEAD_MS = 5000;
 void ReadConfiguration(const char *path); // the Tolvane.ini FindDataFile chose, in normal use
 // Megabytes of table for a hash size: a power of two as given, anything else the
 // smallest power of two not below half of it; 0 when nothing fits.

@@ -122,6 +122,7 @@ void CommandNew() {
   NewGame();
   nComputerSide = 1;
   nFischerInc = 0;
+  nIncrement = 0;
   if (nEngineMode != ENGINE_ANALYZING) Prompt();
   LogPrint("< Finished new\n");
   nCommandPending = 0;

@@ -23,6 +23,7 @@ void MainLoop() {
     // Standard input ended during the think, whose move has gone out:
     // nothing more will be asked.
     if (nInputEnded) QuitEngine(0);
+    EndIfOutputLost();
 
     side = GamePosition.nSideToMove;
     if (nEngineCommand == COMMAND_PONDER && nComputerSide != side && nEngineMode != ENGINE_ANALYZING) {

@@ -24,6 +24,9 @@ int ReadCommandLine(int wait);
 // Standard input has ended while a search polled: a think for the engine's own
 // move finishes and sends its move, then the main loop ends the engine.
 extern int nInputEnded;
+// Standard output can no longer be written (its reader has gone): no answer can
+// arrive, so the engine ends in order, as at the end of input. Otherwise nothing.
+void EndIfOutputLost();
 void Prompt();                            // "> " unless nXboardMode
 
 // ---- Engine modes and pending commands ----
@@ -58,6 +61,13 @@ extern int nThinkTime, nFixedTime, nDepthLimited, nDepthLimit;
 // Moves per control (0 whole game); nine tenths of the increment, ms; clock less the
 // safety margin, ms; moves left to the next control under a level.
 extern int nLevelMoves, nFischerInc, nClockLeft, nMovesToGo;
+// The engine's clock at the last time command, ms (CLOCK_UNKNOWN before the first);
+// the increment per move as the interface gave it, ms.
+extern int nClockTime, nIncrement;
+constexpr int CLOCK_UNKNOWN = -1;
+// The longest a move may take on the clock: the clock less the move overhead, at
+// least 0; INT_MAX while no clock is known.
+int ClockCeiling();
 extern int nMoveTimeMs;                   // fixed time per move in ms while nFixedTime (0: st's seconds)
 extern uint64_t nNodeLimit;               // the search stops after this many nodes (0: no limit)
 // The st, sd, level and time rows of the interpreter. A missing or non-numeric

@@ -59,6 +59,9 @@ struct OwnLimits {
   int depthLimit = 0;
 };
 OwnLimits Own;
+// The last position command was refused: the game the interface holds is not
+// the engine's, so no go is answered with a move until a position is accepted.
+bool bNoPosition = false;
 bool bBookAtPonderHit = false;        // the book answered at ponderhit: play it
 Move BookAtPonderHit;
 
@@ -190,6 +193,7 @@ void Identify() {
          szEgtbFolder[0] ? szEgtbFolder : EMPTY_STRING_OPTION);
   printf("option name GaviotaTbCompression type spin default %d min 0 max %d\n", nEgtbCompression,
          MAX_TB_COMPRESSION);
+  printf("option name Move Overhead type spin default %d min 0 max %d\n", nMoveOverhead, MAX_MOVE_OVERHEAD_MS);
   printf("uciok\n");
   fflush(stdout);
 }
@@ -274,6 +278,13 @@ void SetOption(const char *line) {
     }
     nEgtbCompression = (int)scheme;
     SetTablebases();
+  } else if (is("Move Overhead")) {
+    long long ms = 0;
+    if (!value || !ParseInteger(value, ms) || ms < 0 || ms > MAX_MOVE_OVERHEAD_MS) {
+      InfoString("Move Overhead wants 0 to %d ms; ignored", MAX_MOVE_OVERHEAD_MS);
+      return;
+    }
+    nMoveOverhead = (int)ms;
   } else {
     InfoString("unknown option: %.100s", name.c_str());
   }
@@ -299,15 +310,18 @@ void SetPosition(const char *line) {
       twWhite = white;
       twBlack = black;
       pieces = count;
-      InfoString("bad FEN: %.200s; the position is unchanged", fen.c_str());
+      InfoString("bad FEN: %.200s; no position until a valid one is sent", fen.c_str());
+      bNoPosition = true;
       return;
     }
     ReadFen(fen.c_str(), GamePosition, nullptr);
     setup = GamePosition.sigPosition;
   } else {
-    InfoString("position wants startpos or fen <FEN>; the position is unchanged");
+    InfoString("position wants startpos or fen <FEN>; no position until a valid one is sent");
+    bNoPosition = true;
     return;
   }
+  bNoPosition = false;
   memset(GameHistory, 0, sizeof GameHistory);
   nGameMove = 0;
   SetupSignature = setup;
@@ -348,7 +362,21 @@ bool IsGoKeyword(const std::string &w) {
   return false;
 }
 
-// Reads the go arguments; a value that makes no sense is reported and left out.
+// A go value: a number, digits too long for one, or no number at all.
+enum class GoValue { NUMBER, OUT_OF_RANGE, NONE };
+
+GoValue ReadGoValue(const std::string &text, long long &value) {
+  if (ParseInteger(text, value)) return GoValue::NUMBER;
+  size_t digits = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  if (digits < text.size() && text.find_first_not_of("0123456789", digits) == std::string::npos)
+    return GoValue::OUT_OF_RANGE;
+  return GoValue::NONE;
+}
+
+// Reads the go arguments; a value that makes no sense is reported. A refused
+// limit (depth, nodes, movetime, mate) becomes the smallest one, and a clock
+// out of range an empty clock, so that the engine moves at once rather than
+// search without end; a refused increment or moves-to-go is left out.
 GoArguments ReadGo(const Words &words) {
   GoArguments go;
   nSearchMoves = 0;
@@ -370,22 +398,40 @@ GoArguments ReadGo(const Words &words) {
       }
     } else if (IsGoKeyword(w)) {
       long long value = 0;
-      if (i + 1 >= words.size() || !ParseInteger(words[i + 1], value)) {
+      const GoValue kind = i + 1 < words.size() ? ReadGoValue(words[i + 1], value) : GoValue::NONE;
+      if (kind == GoValue::NONE) {
         InfoString("go: %s wants a number; ignored", w.c_str());
         continue;
       }
       ++i;
-      // Clocks may be negative (an interface late to flag); the others must be positive.
-      bool clock = w == "wtime" || w == "btime";
-      bool increment = w == "winc" || w == "binc";
-      if ((!clock && !increment && value <= 0) || (increment && value < 0)) {
+      // Clocks may be negative (an interface late to flag); increments may be
+      // 0; the others must be positive.
+      const bool clock = w == "wtime" || w == "btime";
+      const bool increment = w == "winc" || w == "binc";
+      const bool movesToGo = w == "movestogo";
+      const bool limit = !clock && !increment && !movesToGo;  // depth, nodes, movetime, mate
+      const bool mate = w == "mate";
+      const std::string smallest = mate ? "searched as depth 1" : w + " 1 instead";
+      if (kind == GoValue::OUT_OF_RANGE) {
+        if (!clock && !limit) {
+          InfoString("go: %s %.32s is out of range; ignored", w.c_str(), words[i].c_str());
+          continue;
+        }
+        InfoString("go: %s %.32s is out of range; %s", w.c_str(), words[i].c_str(),
+                   clock ? "an empty clock instead" : smallest.c_str());
+        value = clock ? 0 : 1;
+      } else if (limit && value <= 0) {
+        InfoString("go: %s %lld makes no sense here; %s", w.c_str(), value, smallest.c_str());
+        value = 1;
+      } else if ((increment && value < 0) || (movesToGo && value <= 0)) {
         InfoString("go: %s %lld makes no sense here; ignored", w.c_str(), value);
         continue;
+      } else if (mate) {
+        InfoString("go: mate %lld is searched as depth %lld", value, 2 * Clamp(value, 1, SEARCH_MAX_PLY) - 1);
       }
-      if (w == "mate") {
+      if (mate) {
         // A mate in N moves lies within 2N - 1 plies: a search that deep finds it.
         go.depth = 2 * Clamp(value, 1, SEARCH_MAX_PLY) - 1;
-        InfoString("go: mate %lld is searched as depth %lld", value, Clamp(go.depth, 1, SEARCH_MAX_PLY));
         continue;
       }
       long long *slot = w == "wtime" ? &go.time[0] : w == "btime" ? &go.time[1]
@@ -401,6 +447,9 @@ GoArguments ReadGo(const Words &words) {
 }
 
 // Sets the search limits for the engine's own search from the go arguments.
+// Only infinite and ponder search until stop: without a limit of its own, a
+// go is played on the clock, and a missing clock of the side to move counts
+// as an empty one.
 void SetLimits(const GoArguments &go) {
   const int side = GamePosition.nSideToMove;
   nFixedTime = 0;
@@ -409,6 +458,7 @@ void SetLimits(const GoArguments &go) {
   nNodeLimit = 0;
   nLevelMoves = 0;
   nFischerInc = 0;
+  nIncrement = 0;
   Own = OwnLimits();
   if (go.depth > 0) {
     nDepthLimited = 1;
@@ -426,24 +476,29 @@ void SetLimits(const GoArguments &go) {
     nFixedTime = 1;
     nMoveTimeMs = (int)Clamp(go.moveTime, 1, INT_MAX);
     nPollMask = PollMaskForBudget(nMoveTimeMs);
-  } else if (go.time[side] != NOT_GIVEN) {
+  } else if (go.time[side] != NOT_GIVEN || (!nDepthLimited && !nNodeLimit)) {
     // The clock rules of the xboard time command; they need the depth limit off.
     if (nDepthLimited) InfoString("go: depth is not applied under a clock; the clock decides");
     nDepthLimited = 0;
-    if (go.increment[side] > 0) nFischerInc = (int)(Clamp(go.increment[side], 0, 100000000) * 9 / 10);
+    long long own = go.time[side];
+    if (own == NOT_GIVEN) {
+      InfoString("go: no %s for the side to move; searched as an empty clock", side == 0 ? "wtime" : "btime");
+      own = 0;
+    }
+    if (go.increment[side] > 0) {
+      nIncrement = (int)Clamp(go.increment[side], 0, 100000000);
+      nFischerInc = (int)((long long)nIncrement * 9 / 10);
+    }
     int movesToGo = go.movesToGo > 0 ? (int)Clamp(go.movesToGo, 1, 1000) : 0;
-    int centiseconds = (int)Clamp(go.time[side] / 10, INT_MIN, INT_MAX);
+    int centiseconds = (int)Clamp(own / 10, INT_MIN, INT_MAX);
     nThinkTime = ComputeThinkBudget(centiseconds, movesToGo);
     nPollMask = PollMaskForBudget(nThinkTime);
-  } else if (nDepthLimited || nNodeLimit) {
+  } else {
     if (!nDepthLimited) {
       nDepthLimited = 1;  // no time rule: only the node count (or the deepest iteration) stops it
       nDepthLimit = SEARCH_MAX_PLY;
     }
     nPollMask = DEPTH_POLL_MASK;
-  } else {
-    Own.infinite = true;  // a go without any limit searches until stop
-    nPollMask = INFINITE_POLL_MASK;
   }
   if (nNodeLimit) nPollMask = NODES_POLL_MASK;
   Own.depthLimited = nDepthLimited;
@@ -498,7 +553,23 @@ void EndSearch() {
   bBookAtPonderHit = false;
 }
 
+// A go after a refused position: nothing to search, so bestmove 0000 (after
+// stop or ponderhit when the go was infinite or ponder).
+void GoWithoutPosition(const Words &words) {
+  InfoString("no valid position: the last position command was refused");
+  Own = OwnLimits();
+  for (const std::string &w : words) {
+    if (w == "ponder") nEngineMode = ENGINE_PONDERING;
+    if (w == "infinite") Own.infinite = true;
+  }
+  if (Own.infinite && nEngineMode != ENGINE_PONDERING) nEngineMode = ENGINE_ANALYZING;
+  WaitForStop();
+  SendBestMove(nullptr, false);
+  EndSearch();
+}
+
 void Go(const char *line) {
+  if (bNoPosition) return GoWithoutPosition(Split(line));
   GoArguments go = ReadGo(Split(line));
   SetLimits(go);
   nGoStart = TickCount();
@@ -648,6 +719,7 @@ void UciMain() {
       Execute(line.c_str());
     }
     if (nInputEnded) QuitEngine(0);
+    EndIfOutputLost();
     if (ReadCommandLine(1) == 1) UciCommand();
   }
 }

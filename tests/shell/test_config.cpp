@@ -87,6 +87,28 @@ TEST(Configuration, HashSizeRoundsToAPowerOfTwoAndRefusesWhatCannotBeHad) {
   }
 }
 
+// The move overhead is kept within 0 to 5000 ms; a line without a number keeps the default.
+TEST(Configuration, MoveOverheadIsBroughtIntoItsRange) {
+  struct Case {
+    const char *ini;
+    int overhead;
+  } cases[] = {
+      {"", 50},
+      {"moveoverhead=120\n", 120},
+      {"MoveOverhead=0\r\n", 0},
+      {"moveoverhead=-30\n", 0},
+      {"moveoverhead=99999999999999999999\n", 5000},
+      {"moveoverhead=lots\n", 50},
+      {"moveoverhead=200\nmoveoverhead=\n", 200},
+  };
+  for (const Case &c : cases) {
+    nMoveOverhead = 777;
+    ReadIni(c.ini);
+    EXPECT_EQ(nMoveOverhead, c.overhead) << c.ini;
+  }
+  nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
+}
+
 TEST(Configuration, FolderEndsAtTheFirstBlankAndNeverHoldsTheLineEnd) {
   struct Case {
     const char *ini;
