@@ -27,6 +27,8 @@ TEST(Setboard, ShortLinesAndBadFenLeaveTheStartPosition) {
       {"setboard 8/8/8/8/8/8/8/8 w - -", {"Error parsing FEN 8/8/8/8/8/8/8/8 w - -", "", "starting new game"}},
       {"loadfen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x", {"Error parsing FEN rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x", "", "starting new game"}},
       {"setboard 4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", {"Error parsing FEN 4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", "", "starting new game"}},
+      // Seven ranks would put the white king on e2.
+      {"setboard 4k3/8/8/8/8/8/4K3 w - - 0 1", {"Error parsing FEN 4k3/8/8/8/8/8/4K3 w - - 0 1", "", "starting new game"}},
   };
   Engine engine;
   for (const Case &c : cases) {

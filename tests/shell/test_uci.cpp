@@ -351,6 +351,7 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
   };
   const Case cases[] = {
       {"position fen rnbqkbnr/pppppppp/8/8 w", "info string bad FEN"},
+      {"position fen 4k3/8/8/8/8/8/4K3 w - - 0 1", "info string bad FEN"},
       {"position somewhere", "info string position wants startpos or fen"},
       {"setoption name Hash value 0", "info string Hash wants"},
       {"setoption name Hash value lots", "info string Hash wants"},
