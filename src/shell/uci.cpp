@@ -31,9 +31,10 @@ int nUciMode = 0;
 
 namespace {
 
-// A position line of a game as long as the history can hold fits easily; a
-// longer line is read to its end and refused.
-constexpr size_t UCI_LINE_SIZE = 32768;
+// The longest line taken whole: a position line of some 200,000 half-moves,
+// many times the longest game the rules allow. A longer line is read to its
+// end and refused, so that no line can eat the memory.
+constexpr size_t UCI_MAX_LINE = 1u << 20;
 constexpr size_t MAX_PENDING_LINES = 16;
 constexpr long long MIN_HASH_MB = 1, MAX_HASH_MB = 4095;
 constexpr int MAX_TB_COMPRESSION = 4;      // the library's schemes: uncompressed, cp1 ... cp4
@@ -43,7 +44,6 @@ constexpr uint32_t DEPTH_POLL_MASK = 0x2fff;     // as sd
 constexpr uint32_t NODES_POLL_MASK = 0xff;       // a node limit overshoots by at most this
 constexpr const char *EMPTY_STRING_OPTION = "<empty>";
 
-char szUciLine[UCI_LINE_SIZE];
 int nOwnBook = 1;
 uint32_t nGoStart = 0;                // tick count at the go command, for the info lines
 // Lines that arrived after stop while the search was still unwinding: carried
@@ -125,25 +125,21 @@ bool Busy() { return nEngineMode != ENGINE_IDLE; }
 
 // szLine holds a line, or the first piece of a longer one: the rest is read
 // on here. False when the line did not fit and was dropped.
-bool ReadWholeLine() {
-  size_t n = strnlen(szLine, sizeof szLine - 1);
-  memcpy(szUciLine, szLine, n);
-  szUciLine[n] = 0;
+bool ReadWholeLine(std::string &line) {
+  line.assign(szLine);
   bool kept = true;
-  bool ended = n > 0 && szUciLine[n - 1] == '\n';
+  bool ended = !line.empty() && line.back() == '\n';
   char piece[4096];
   while (!ended) {
     int got = ReadInputLine(piece, sizeof piece);
     if (got <= 0) break;  // the end of input ends the line too
     ended = piece[got - 1] == '\n';
-    if (kept && n + (size_t)got < UCI_LINE_SIZE) {
-      memcpy(szUciLine + n, piece, (size_t)got);
-      n += (size_t)got;
-      szUciLine[n] = 0;
-    } else {
+    if (kept && line.size() + (size_t)got <= UCI_MAX_LINE)
+      line.append(piece, (size_t)got);
+    else
       kept = false;
-    }
   }
+  if (!kept) line.clear();
   return kept;
 }
 
@@ -155,8 +151,8 @@ int ExactMove(const Move *list, int count, const std::string &text) {
   return index;
 }
 
-// Plays a move given in UCI text on the game and records it (the history has
-// room); false when it is not legal here.
+// Plays a move given in UCI text on the game and records it; false when it is
+// not legal here.
 bool PlayGameMove(const std::string &text) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
@@ -294,8 +290,7 @@ void SetPosition(const char *line) {
     InfoString("position wants startpos or fen <FEN>; the position is unchanged");
     return;
   }
-  memset(GameHistory, 0, sizeof GameHistory);
-  nGameMove = 0;
+  ClearGameHistory();
   SetupSignature = setup;
   if (i >= words.size()) return;
   if (words[i] != "moves") {
@@ -303,11 +298,6 @@ void SetPosition(const char *line) {
     return;
   }
   for (++i; i < words.size(); ++i) {
-    if (nGameMove >= MAX_GAME_MOVES) {
-      InfoString("game longer than %d half-moves: %.16s and the moves after it are not played",
-                 MAX_GAME_MOVES, words[i].c_str());
-      return;
-    }
     if (!PlayGameMove(words[i])) {
       InfoString("illegal move in position: %.16s (the %d moves before it stand)", words[i].c_str(), nGameMove);
       return;
@@ -604,11 +594,13 @@ void Execute(const char *line) {
 }  // namespace
 
 void UciCommand() {
-  if (!ReadWholeLine()) {
-    InfoString("line longer than %d characters; ignored", (int)UCI_LINE_SIZE - 1);
+  // A line of its own: a search this line starts reads further lines at its polls.
+  std::string line;
+  if (!ReadWholeLine(line)) {
+    InfoString("line longer than %d characters; ignored", (int)UCI_MAX_LINE);
     return;
   }
-  Execute(szUciLine);
+  Execute(line.c_str());
 }
 
 void UciMain() {

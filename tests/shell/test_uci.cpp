@@ -344,7 +344,7 @@ TEST(Uci, RepetitionThroughPositionMoves) {
 // Bad input gets an info string, never a crash; what was good stands.
 TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
   UciEngine engine;
-  const std::string longLine(40000, 'x');
+  const std::string longLine((1 << 20) + 1, 'x');  // one more than the longest line taken
   struct Case {
     std::string line;
     const char *reply;
