@@ -10,6 +10,7 @@
 extern int nLog, nKibitz, nResign;
 extern uint32_t nHashEntries;             // transposition-table entries (16 bytes each)
 extern int nEgtbCompression;              // compression scheme handed to the tablebase library
+constexpr int EGTB_COMPRESSION_MAX = 4;   // the library's schemes: 0 uncompressed, cp1 ... cp4
 extern char szEgtbFolder[260];            // tablebase folders, separated by ';'
 void ReadConfiguration(const char *path); // the Tolvane.ini FindDataFile chose, in normal use
 // Megabytes of table for a hash size: a power of two as given, anything else the

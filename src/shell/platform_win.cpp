@@ -24,6 +24,7 @@
 
 const char *const szNullDevice = "NUL";
 const char cPathSeparator = '\\';
+const char *const szStateFolderSource = "%LOCALAPPDATA%";
 
 namespace {
 

@@ -37,7 +37,6 @@ namespace {
 constexpr size_t UCI_MAX_LINE = 1u << 20;
 constexpr size_t MAX_PENDING_LINES = 16;
 constexpr long long MIN_HASH_MB = 1, MAX_HASH_MB = 4095;
-constexpr int MAX_TB_COMPRESSION = 4;      // the library's schemes: uncompressed, cp1 ... cp4
 constexpr uint32_t HASH_ENTRIES_PER_MB = 65536;
 constexpr uint32_t INFINITE_POLL_MASK = 0x1fff;  // isready and stop answered within a few ms
 constexpr uint32_t DEPTH_POLL_MASK = 0x2fff;     // as sd
@@ -182,7 +181,7 @@ void Identify() {
   printf("option name GaviotaTbPath type string default %s\n",
          szEgtbFolder[0] ? szEgtbFolder : EMPTY_STRING_OPTION);
   printf("option name GaviotaTbCompression type spin default %d min 0 max %d\n", nEgtbCompression,
-         MAX_TB_COMPRESSION);
+         EGTB_COMPRESSION_MAX);
   printf("uciok\n");
   fflush(stdout);
 }
@@ -250,8 +249,8 @@ void SetOption(const char *line) {
     SetTablebases();
   } else if (is("GaviotaTbCompression")) {
     long long scheme = 0;
-    if (!value || !ParseInteger(value, scheme) || scheme < 0 || scheme > MAX_TB_COMPRESSION) {
-      InfoString("GaviotaTbCompression wants 0 to %d; ignored", MAX_TB_COMPRESSION);
+    if (!value || !ParseInteger(value, scheme) || scheme < 0 || scheme > EGTB_COMPRESSION_MAX) {
+      InfoString("GaviotaTbCompression wants 0 to %d; ignored", EGTB_COMPRESSION_MAX);
       return;
     }
     nEgtbCompression = (int)scheme;
@@ -348,6 +347,8 @@ GoArguments ReadGo(const Words &words) {
       long long value = 0;
       if (i + 1 >= words.size() || !ParseInteger(words[i + 1], value)) {
         InfoString("go: %s wants a number; ignored", w.c_str());
+        // A value that is no number (or too big for one) belongs to this reply.
+        if (i + 1 < words.size() && !IsGoKeyword(words[i + 1])) ++i;
         continue;
       }
       ++i;

@@ -141,6 +141,10 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
   EXPECT_TRUE(engine.Ready().empty());
   engine.Send("quit");
   EXPECT_EQ(engine.Process().Wait(5000), 0);
+
+  // A scheme in Tolvane.ini that the option's range cannot hold is refused there.
+  UciEngine badScheme("", "hashsize=1\negtbcompressiontype=9\n");
+  EXPECT_TRUE(AnyContains(badScheme.Handshake(), "option name GaviotaTbCompression type spin default 4 min 0 max 4"));
 }
 
 // Only a first command "uci" chooses UCI: later, xboard takes it for a move.
@@ -383,6 +387,12 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
                             "go: wtime wants a number", "go: nodes 0 makes no sense", "go: unknown word frobnicate"})
     EXPECT_TRUE(AnyContains(lines, reply)) << reply;
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(lines)));
+  // A value too big for a number is one bad value, with one reply.
+  lines = engine.Go("go nodes 99999999999999999999999 movetime 200");
+  int replies = 0;
+  for (const std::string &l : lines) replies += StartsWith(l, "info string");
+  EXPECT_EQ(replies, 1);
+  EXPECT_TRUE(AnyContains(lines, "go: nodes wants a number"));
 
   // Commands UCI does not allow during a search.
   engine.Send("go infinite");
