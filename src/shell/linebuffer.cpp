@@ -8,7 +8,7 @@ bool LineBuffer::ReadWouldNotWait() const {
 }
 
 int LineBuffer::Take(char *buf, int count) {
-  memcpy(buf, bytes, (size_t)count);
+  for (int i = 0; i < count; i++) buf[i] = bytes[i] ? bytes[i] : LINE_NUL_STAND_IN;
   buf[count] = 0;
   length -= count;
   memmove(bytes, bytes + count, (size_t)length);

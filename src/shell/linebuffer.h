@@ -4,6 +4,10 @@
 #pragma once
 
 constexpr int LINE_NEEDS_MORE = -2;   // NextLine: the buffer must be filled first
+// A NUL byte read is handed out as this character (ASCII SUB): a line is text
+// up to its line feed, and a NUL inside it would end it early for every
+// reader of the text. Like any other stray character it makes its word unknown.
+constexpr char LINE_NUL_STAND_IN = '\x1a';
 
 struct LineBuffer {
   char bytes[4096];
@@ -14,9 +18,9 @@ struct LineBuffer {
   int Room() const { return (int)sizeof bytes - length; }
   // A read now would not wait: a whole line, a full buffer, or nothing more to come.
   bool ReadWouldNotWait() const;
-  // The next line (at most size-1 characters, newline kept) into buf: its
-  // length, 0 at the end of input, -1 when the input failed, or
-  // LINE_NEEDS_MORE when only more input can complete it.
+  // The next line (at most size-1 characters, newline kept, NUL bytes as
+  // LINE_NUL_STAND_IN) into buf: its length, 0 at the end of input, -1 when
+  // the input failed, or LINE_NEEDS_MORE when only more input can complete it.
   int NextLine(char *buf, int size);
   void Clear() { length = 0; }
 

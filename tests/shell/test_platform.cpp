@@ -31,6 +31,15 @@ TEST(Platform, LinesComeWholeOrInPiecesAndAPartialLineIsNeverAvailable) {
   EXPECT_EQ(std::string(buf), std::string(255, 'x'));
   EXPECT_EQ(ReadInputLine(buf, sizeof buf), 46);
 
+  // A NUL byte is a stray character, never the end of the line: the line ends
+  // at its line feed and its text has no NUL to cut it short.
+  const std::string nul(1, '\0');
+  ASSERT_TRUE(input.Write("is" + nul + "ready" + nul + "\nisready\n"));
+  EXPECT_EQ(ReadInputLine(buf, sizeof buf), 10);
+  EXPECT_STREQ(buf, "is\x1aready\x1a\n");
+  EXPECT_EQ(ReadInputLine(buf, sizeof buf), 8);
+  EXPECT_STREQ(buf, "isready\n");
+
   // The end of input is "available" so the reader gets to see it; a last
   // line without its line feed still comes first.
   ASSERT_TRUE(input.Write("quit"));

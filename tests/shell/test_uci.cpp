@@ -407,6 +407,25 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(engine.Until("bestmove "))));
 }
 
+// A NUL byte is a bad character: its line still ends at its line end, and
+// every later command is answered, idle and during a search.
+TEST(Uci, NulBytesNeverJoinALineToTheNext) {
+  UciEngine engine;
+  const std::string nul(1, '\0');
+  engine.Send("isready" + nul);
+  std::vector<std::string> lines = engine.Ready();
+  EXPECT_TRUE(AnyContains(lines, "info string unknown command: isready")) << lines.size();
+  engine.Send("position startpos moves e2e4 e7e5" + nul);
+  engine.Send("go infinite");
+  engine.Until("info depth");
+  engine.Send(nul + "debug on" + nul);
+  engine.Send("stop" + nul);  // not stop: the search goes on
+  EXPECT_FALSE(AnyContains(engine.Ready(), "bestmove"));
+  engine.Send("stop");
+  // "e7e5" and its NUL are no move: the game stands after e2e4.
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(engine.Until("bestmove "))));
+}
+
 // A whole game in one position line, far longer than an xboard command line.
 TEST(Uci, LongGamesFitThePositionLine) {
   InitAttackTables();
