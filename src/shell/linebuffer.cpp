@@ -31,3 +31,12 @@ int LineBuffer::NextLine(char *buf, int size) {
   }
   return LINE_NEEDS_MORE;
 }
+
+ReadOutcome JudgeRead(bool ok, unsigned long bytes, unsigned long error, InputKind kind) {
+  if (!ok) {
+    bool finished = error == WIN_ERROR_BROKEN_PIPE || error == WIN_ERROR_HANDLE_EOF || error == WIN_ERROR_NO_DATA;
+    return finished ? READ_AT_END : READ_FAILED;
+  }
+  if (bytes > 0) return READ_GOT_BYTES;
+  return kind == INPUT_STREAM ? READ_AT_END : READ_GOT_NOTHING;
+}

@@ -27,3 +27,18 @@ struct LineBuffer {
  private:
   int Take(char *buf, int count);   // hands out the first count bytes
 };
+
+// ---- Windows reads ----
+// What one ReadFile of standard input means for the buffer. The decision is
+// the Windows platform file's; it lives here, free of Windows headers, so
+// that it is tested on every platform.
+enum InputKind {
+  INPUT_CONSOLE,  // a console: an empty read is no end
+  INPUT_PIPE,     // a pipe PeekNamedPipe answers: 0 bytes is a zero-byte write; its end is an error
+  INPUT_STREAM,   // anything else (a file, a device, a Unix pipe under Wine): 0 bytes is the end
+};
+enum ReadOutcome { READ_GOT_BYTES, READ_GOT_NOTHING, READ_AT_END, READ_FAILED };
+// The Windows error numbers (winerror.h) that mean the other end has finished.
+constexpr unsigned long WIN_ERROR_HANDLE_EOF = 38, WIN_ERROR_BROKEN_PIPE = 109, WIN_ERROR_NO_DATA = 232;
+// ok and bytes as ReadFile gave them, error its GetLastError() when it failed.
+ReadOutcome JudgeRead(bool ok, unsigned long bytes, unsigned long error, InputKind kind);
