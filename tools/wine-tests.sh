@@ -10,7 +10,8 @@
 #   3. checks that a search under Wine reads the next line without blocking;
 #   4. prints perft 6 time and bench speed of both builds, measured pair by pair;
 #   5. plays a short game under the real xboard: wine tolvane.exe against build/tolvane;
-#   6. builds dist/tolvane-win64.zip, unzips it into an empty folder and runs it.
+#   6. builds dist/tolvane-win64.zip, unzips it into an empty folder, checks
+#      it holds the licences and runs it.
 # Wine gets a throw-away prefix and WINEDEBUG=-all.
 #
 #   tools/wine-tests.sh            everything
@@ -170,6 +171,10 @@ tools/package-windows.sh
 pkg="$WORK/unzipped"
 mkdir "$pkg"
 unzip -q dist/tolvane-win64.zip -d "$pkg"
+for licence in COPYING.txt LICENSE-gaviota.txt OPENINGS-SOURCE.md; do
+  [ -s "$pkg/tolvane-win64/$licence" ] || fail "the Windows package has no $licence"
+done
+grep -q 'GNU GENERAL PUBLIC LICENSE' "$pkg/tolvane-win64/COPYING.txt" || fail "COPYING.txt is not the GPL"
 set +e
 out=$(cd "$pkg/tolvane-win64" && printf 'xboard\nprotover 2\nnew\npost\ngo\nforce\nnew\nperft 4\nquit\n' | timeout 60 wine ./tolvane.exe 2>&1)
 status=$?

@@ -15,7 +15,6 @@ enum ColourBits { WHITE = 0x10, BLACK = 0x20 };
 
 constexpr int NO_EP_SQUARE = 255;   // nEpSquare when no pawn has just double-stepped
 constexpr int MAX_MOVES = 256;      // move-list capacity; the generator never writes past it
-constexpr int MAX_GAME_MOVES = 1024; // half-moves a game or search history can hold
 
 // Castling-right bits of nCastle.
 enum { CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8 };

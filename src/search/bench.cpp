@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "search/hash.h"
 #include "search/search.h"
@@ -33,8 +34,6 @@ struct SavedState {
   uint64_t setupSignature;
 };
 
-Move SavedHistory[MAX_GAME_MOVES];
-
 }  // namespace
 
 int RunBench(int depth) {
@@ -44,7 +43,7 @@ int RunBench(int depth) {
   SavedState saved{GamePosition, twWhite, twBlack, pieces, nGameMove, nPost, nDepthLimited,
                    nDepthLimit, nFixedTime, nEgtbAvailable, nEngineMode, nEngineCommand,
                    nPollMask, SetupSignature};
-  std::memcpy(SavedHistory, GameHistory, sizeof(GameHistory));
+  const std::vector<Move> savedHistory = GameHistory;
 
   // The speed is the search's own: fresh memory is faulted in before the clock starts.
   TouchHashTables();
@@ -76,7 +75,7 @@ int RunBench(int depth) {
   twWhite = saved.white;
   twBlack = saved.black;
   pieces = saved.count;
-  std::memcpy(GameHistory, SavedHistory, sizeof(GameHistory));
+  GameHistory = savedHistory;
   nGameMove = saved.gameMove;
   nPost = saved.post;
   nDepthLimited = saved.depthLimited;

@@ -54,7 +54,8 @@ bool AllocateHashTables() {
 
   // A table of 0 entries cannot be masked into; it counts as a failed allocation.
   const size_t bytes = size_t(nHashEntries) * sizeof(HashEntry);
-  LogPrint("allocating hash table of %ld (%dMB) size, each entry is %d bytes\n", (long)bytes,
+  // long long: a long is 32 bits on Windows, too short for tables of 2 GB and more.
+  LogPrint("allocating hash table of %lld (%dMB) size, each entry is %d bytes\n", (long long)bytes,
            (int)(bytes >> 20), (int)sizeof(HashEntry));
   HashTable = static_cast<HashEntry *>(AllocateTable(bytes));
   if (HashTable) {
@@ -62,12 +63,12 @@ bool AllocateHashTables() {
     HashBytes = bytes;
   }
 
-  LogPrint("allocating eval hash table of %ld (%dMB) size, each entry is %d bytes\n",
-           (long)EVAL_HASH_BYTES, (int)(EVAL_HASH_BYTES >> 20), (int)sizeof(EvalHashEntry));
+  LogPrint("allocating eval hash table of %lld (%dMB) size, each entry is %d bytes\n",
+           (long long)EVAL_HASH_BYTES, (int)(EVAL_HASH_BYTES >> 20), (int)sizeof(EvalHashEntry));
   EvalHashTable = static_cast<EvalHashEntry *>(AllocateTable(EVAL_HASH_BYTES));
 
-  LogPrint("allocating pawn hash table of %ld (%dMB) size, each entry is %d bytes\n",
-           (long)PAWN_HASH_BYTES, (int)(PAWN_HASH_BYTES >> 20), (int)sizeof(PawnHashEntry));
+  LogPrint("allocating pawn hash table of %lld (%dMB) size, each entry is %d bytes\n",
+           (long long)PAWN_HASH_BYTES, (int)(PAWN_HASH_BYTES >> 20), (int)sizeof(PawnHashEntry));
   PawnHashTable = static_cast<PawnHashEntry *>(AllocateTable(PAWN_HASH_BYTES));
 
   // Fresh pages from the system are zero: the tables start empty without a pass over them.

@@ -10,7 +10,7 @@
 #include "tablebase/tablebase.h"
 
 Position SearchPosition;
-Move SearchHistory[MAX_GAME_MOVES + SEARCH_MAX_PLY + 2];
+Move SearchHistory[SEARCH_GAME_TAIL + SEARCH_MAX_PLY + 2];
 int nSearchHistoryCount;
 uint64_t nNodes;
 int nPly, nExtensions, nQuiescencePly;
@@ -23,6 +23,15 @@ namespace {
 
 constexpr int ASPIRATION_HALF = 40;    // first window: previous score +- 40
 constexpr int ASPIRATION_WIDEN = 110;  // the failing side moves out by this much
+
+// The last SEARCH_GAME_TAIL records of the game become the start of the
+// search's history.
+void CopyGameTail() {
+  int count = nGameMove < SEARCH_GAME_TAIL ? nGameMove : SEARCH_GAME_TAIL;
+  if (count < 0) count = 0;
+  if (count > 0) std::memcpy(SearchHistory, &GameHistory[nGameMove - count], count * sizeof(Move));
+  nSearchHistoryCount = count;
+}
 
 void CopyPv(PvRecord &to, const PvRecord &from) {
   int n = from.count;
@@ -49,10 +58,7 @@ int SearchIteration() {
   nFailHighPending = 0;
 
   SearchPosition = GamePosition;
-  std::memcpy(SearchHistory, GameHistory, sizeof(GameHistory));
-  nSearchHistoryCount = nGameMove;
-  if (nSearchHistoryCount < 0) nSearchHistoryCount = 0;
-  if (nSearchHistoryCount > MAX_GAME_MOVES) nSearchHistoryCount = MAX_GAME_MOVES;
+  CopyGameTail();
   CurrentPv.count = 0;
 
   int result;
@@ -117,8 +123,7 @@ void ResetThinkState() {
 }
 
 void PrepareFixedDepthSearch(int depth) {
-  std::memset(GameHistory, 0, sizeof(GameHistory));
-  nGameMove = 0;
+  ClearGameHistory();
   SetupSignature = 0;
   ClearHashTables(1);
   ClearHistory();

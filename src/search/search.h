@@ -8,6 +8,10 @@
 #include "board/score.h"
 
 constexpr int SEARCH_MAX_PLY = 128;
+// Game records a search copies: the last ones only. A node draws by the
+// fifty-move rule once its counter reaches 100, so a repetition further back
+// than that can change no score, and the copy costs the same in a game of any length.
+constexpr int SEARCH_GAME_TAIL = 128;
 
 // A principal variation: count and up to 128 moves in playing order.
 struct PvRecord {
@@ -23,7 +27,7 @@ struct KillerSlot {
 
 // ---- Search state ----
 extern Position SearchPosition;                  // the search's copy of GamePosition
-extern Move SearchHistory[MAX_GAME_MOVES + SEARCH_MAX_PLY + 2]; // game history + path
+extern Move SearchHistory[SEARCH_GAME_TAIL + SEARCH_MAX_PLY + 2]; // end of the game + path
 extern int nSearchHistoryCount;                  // records in SearchHistory
 extern uint64_t nNodes;                          // nodes searched in this think
 // Plies from the root, check/single-reply extensions on the path, plies below the horizon.
@@ -44,7 +48,7 @@ inline void AssertNodeEntry(int alpha, int beta) {
   assert(alpha < beta);
   assert(alpha >= -SCORE_INFINITE && beta <= SCORE_INFINITE);
   assert(nPly >= 0 && nPly <= SEARCH_MAX_PLY);
-  assert(nSearchHistoryCount >= 0 && nSearchHistoryCount <= MAX_GAME_MOVES + SEARCH_MAX_PLY);
+  assert(nSearchHistoryCount >= 0 && nSearchHistoryCount <= SEARCH_GAME_TAIL + SEARCH_MAX_PLY);
   (void)alpha, (void)beta;
 }
 

@@ -40,6 +40,18 @@ char szConfigPath[4096] = "";
 int nRefusedHash = 0;
 char szRefusedHash[32] = "";
 uint32_t nRefusedHashKept = 0;
+// The same for a refused egtbcompressiontype= value and the scheme kept.
+int nRefusedEgtbCompression = 0;
+char szRefusedEgtbCompression[32] = "";
+int nRefusedEgtbCompressionKept = 0;
+
+// The value's text up to its line end, cut to fit, for the log.
+void KeepValueText(const char *value, char *text, size_t size) {
+  size_t n = 0;
+  while (value[n] && value[n] != '\n' && value[n] != '\r' && n < size - 1) n++;
+  memcpy(text, value, n);
+  text[n] = 0;
+}
 
 // A moveoverhead= value that is no number from 0 to MAX_MOVE_OVERHEAD_MS, kept
 // until the log exists to say what was used instead.
@@ -64,10 +76,20 @@ void SetHashSize(const char *value) {
   // count: the line is ignored and the table keeps the size it had.
   nRefusedHash = 1;
   nRefusedHashKept = nHashEntries;
-  size_t n = 0;
-  while (value[n] && value[n] != '\n' && value[n] != '\r' && n < sizeof szRefusedHash - 1) n++;
-  memcpy(szRefusedHash, value, n);
-  szRefusedHash[n] = 0;
+  KeepValueText(value, szRefusedHash, sizeof szRefusedHash);
+}
+
+// The library knows the schemes 0 to EGTB_COMPRESSION_MAX only; any other
+// value is refused and the scheme in force kept, as a refused hash size is.
+void SetEgtbCompression(const char *value) {
+  long scheme = ReadNumber(value, LONG_MIN, LONG_MAX);
+  if (scheme >= 0 && scheme <= EGTB_COMPRESSION_MAX) {
+    nEgtbCompression = (int)scheme;
+    return;
+  }
+  nRefusedEgtbCompression = 1;
+  nRefusedEgtbCompressionKept = nEgtbCompression;
+  KeepValueText(value, szRefusedEgtbCompression, sizeof szRefusedEgtbCompression);
 }
 
 void SetEgtbFolder(const char *value) {
@@ -149,6 +171,8 @@ void ReadConfiguration(const char *path) {
   szRefusedOverhead[0] = 0;
   nRefusedHash = 0;
   szRefusedHash[0] = 0;
+  nRefusedEgtbCompression = 0;
+  szRefusedEgtbCompression[0] = 0;
 
   FILE *file = fopen(path, "r");
   if (!file) {
@@ -169,7 +193,7 @@ void ReadConfiguration(const char *path) {
     } else if (KeyIs(line, "hashsize=")) {
       SetHashSize(line + 9);
     } else if (KeyIs(line, "egtbcompressiontype=")) {
-      nEgtbCompression = (int)ReadNumber(line + 20, INT_MIN, INT_MAX);
+      SetEgtbCompression(line + 20);
     } else if (KeyIs(line, "egtbfolder=")) {
       SetEgtbFolder(line + 11);
     } else if (KeyIs(line, "bookfile=")) {
@@ -214,8 +238,11 @@ void OpenLog() {
   if (!LogFile) {
     // Said on standard output, as the missing Tolvane.ini is: there is no log to say it in.
     nLog = 0;
-    printf("No log: neither logs/ in the working directory nor %s can be written\n",
-           folder[0] ? folder : "a state folder (no HOME)");
+    if (folder[0])
+      printf("No log: neither logs/ in the working directory nor %s can be written\n", folder);
+    else
+      printf("No log: logs/ in the working directory cannot be written, and no usable %s names a state folder\n",
+             szStateFolderSource);
     return;
   }
   LogPrint("log=%d, kibitz=%d, resign=%d, hashsize=%d, egtbcomp=%d, egtbfolder=%s\n", nLog,
@@ -231,6 +258,9 @@ void OpenLog() {
   if (nRefusedHash)
     LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u entries\n",
              szRefusedHash, nRefusedHashKept);
+  if (nRefusedEgtbCompression)
+    LogPrint("egtbcompressiontype=%s refused (the tablebase library knows schemes 0 to %d), keeping %d\n",
+             szRefusedEgtbCompression, EGTB_COMPRESSION_MAX, nRefusedEgtbCompressionKept);
 }
 
 void LogPrint(const char *fmt, ...) {

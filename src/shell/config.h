@@ -10,6 +10,7 @@
 extern int nLog, nKibitz, nResign;
 extern uint32_t nHashEntries;             // transposition-table entries (16 bytes each)
 extern int nEgtbCompression;              // compression scheme handed to the tablebase library
+constexpr int EGTB_COMPRESSION_MAX = 4;   // the library's schemes: 0 uncompressed, cp1 ... cp4
 extern char szEgtbFolder[260];            // tablebase folders, separated by ';'
 // bookfile= a Polyglot book to probe before the own books ("" none); bestbookmove=1 plays
 // its heaviest move instead of a weighted random one. Both are UCI options too.

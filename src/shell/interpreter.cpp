@@ -2,6 +2,7 @@
 // loop between searches and by the search at its poll points. It never waits
 // for input and never touches the search's own copies; a command that would
 // change the game under a running search is deferred until the search unwinds.
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
@@ -26,7 +27,7 @@ int nPonder = 0;
 int nOpponentComputer = 0;
 uint64_t SetupSignature = 0;
 
-Move GameHistory[MAX_GAME_MOVES];
+std::vector<Move> GameHistory(GAME_HISTORY_RESERVE);
 int nGameMove = 0;
 
 namespace {
@@ -74,11 +75,6 @@ bool ReadNumber(int *value, bool whole) {
   return true;
 }
 
-void TakeBackRecord() {
-  --nGameMove;
-  GameHistory[nGameMove] = Move{};
-}
-
 // While pondering, the expected reply stands on the board as the last record.
 bool PonderReplyOnBoard() { return nEngineMode == ENGINE_PONDERING && PonderMoveOnBoard(); }
 
@@ -91,7 +87,7 @@ Move DropPonderReply() {
   LogPrint("Backing out the pondering move\n");
   record = GameHistory[nGameMove - 1];
   UnmakeMove(PonderMove, GamePosition);
-  TakeBackRecord();
+  DropLastGameRecord();
   return record;
 }
 
@@ -206,8 +202,7 @@ void CommandSetSide(int side) {
     // The recorded moves no longer lead here, so undo could only unmake them
     // into a board with the wrong side to move: the edited position becomes
     // the game's starting position, as a set-up position would.
-    memset(GameHistory, 0, sizeof GameHistory);
-    nGameMove = 0;
+    ClearGameHistory();
     SetupSignature = pos.sigPosition;
   }
   nComputerSide = side ^ 1;
@@ -228,12 +223,12 @@ void CommandUndo() {
     // expected reply to ponder on. The reply is the engine's own guess, not a
     // played move: it goes first, then the move the undo is meant for.
     UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
-    TakeBackRecord();
+    DropLastGameRecord();
     nEngineCommand = COMMAND_NONE;
     nEngineMode = ENGINE_IDLE;
   }
   UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
-  TakeBackRecord();
+  DropLastGameRecord();
   nComputerSide = COMPUTER_SIDE_NONE;
   if (nEngineMode != ENGINE_ANALYZING) Prompt();
   LogPrint("< Finished undo\n");
@@ -279,17 +274,13 @@ void MoveInput() {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
   int index = MatchMoveText(list, count, szCommand);
-  bool tooLong = index >= 0 && nGameMove >= MAX_GAME_MOVES;
-  if (index < 0 || tooLong) {
-    if (tooLong)
-      PrintAndLog("Illegal move (game too long): %s\n", szCommand);
-    else
-      PrintAndLog("< Illegal move/command:%s\n", szCommand);
+  if (index < 0) {
+    PrintAndLog("< Illegal move/command:%s\n", szCommand);
     // Nothing changes: put the expected reply back so the ponder search and
     // the game agree again, and a later move backs it out only once.
     if (backedOut) {
       MakeMove(PonderMove, GamePosition);
-      GameHistory[nGameMove++] = ponderRecord;
+      AppendGameHistory(ponderRecord);
     }
   } else {
     Move move = list[index];
@@ -330,12 +321,23 @@ bool Is(const char *word) { return strcmp(szCommand, word) == 0; }
 
 }  // namespace
 
-bool AppendGameHistory(const Move &move) {
-  if (nGameMove < 0 || nGameMove >= MAX_GAME_MOVES) return false;
+void AppendGameHistory(const Move &move) {
+  if (GamePosition.nFifty > GAME_FIFTY_LIMIT) GamePosition.nFifty = GAME_FIFTY_LIMIT;
+  if ((size_t)nGameMove >= GameHistory.size())
+    GameHistory.resize(std::max<size_t>(2 * (size_t)nGameMove, GAME_HISTORY_RESERVE));
   GameHistory[nGameMove] = move;
   GameHistory[nGameMove].sigAfter = GamePosition.sigPosition;
   nGameMove++;
-  return true;
+}
+
+void DropLastGameRecord() {
+  if (nGameMove <= 0) return;
+  GameHistory[--nGameMove] = Move{};
+}
+
+void ClearGameHistory() {
+  std::fill(GameHistory.begin(), GameHistory.end(), Move{});
+  nGameMove = 0;
 }
 
 void NewGame() {
@@ -344,8 +346,7 @@ void NewGame() {
   ClearKillers();
   SetStartPosition(GamePosition);
   ASSERT_POSITION(GamePosition);
-  memset(GameHistory, 0, sizeof GameHistory);
-  nGameMove = 0;
+  ClearGameHistory();
   nBookMove = 1;
   nOpponentComputer = 0;
   nResignCount = 0;  // hopeless moves of an earlier game do not count towards resigning

@@ -24,7 +24,7 @@ void PrintBanner() {
   printf("# %s - %9s #\n", szEngineName, szBuildDate);
   printf("# Written by the Tolvane authors #\n");
   printf("# 64-bit version                 #\n");
-  printf("# Free to play, study and share  #\n");
+  printf("# Free software: GPL-3 or later  #\n");
   printf("#--------------------------------#\n\n");
   printf("feature done=0\n\n");
 }

@@ -19,6 +19,7 @@
 
 const char *const szNullDevice = "/dev/null";
 const char cPathSeparator = '/';
+const char *const szStateFolderSource = "$XDG_STATE_HOME or $HOME";
 #ifndef TOLVANE_DATA_DIR
 #define TOLVANE_DATA_DIR "/usr/share/games/tolvane"
 #endif

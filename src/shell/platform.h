@@ -33,5 +33,6 @@ const char *InstalledDataFolder();
 // Per-user folder for what the engine writes ($XDG_STATE_HOME/tolvane, else
 // ~/.local/state/tolvane) into path; 0 when no such folder can be named or it does not fit.
 int UserStateFolder(char *path, int size);
+extern const char *const szStateFolderSource;  // what UserStateFolder names it from, for messages
 // Creates the folder and any missing parents; 1 when it exists afterwards.
 int MakeFolder(const char *path);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 #include "board/board.h"
 #include "shell/config.h"
 
@@ -43,11 +44,20 @@ extern int nPost, nPonder, nOpponentComputer;
 extern uint64_t SetupSignature;           // position given by setboard/loadfen
 
 // ---- Game history ----
-extern Move GameHistory[MAX_GAME_MOVES];  // moves played, each with sigAfter
+// The moves played, each with sigAfter, in a store that grows with the game:
+// undo may go back to the first move, so every record is kept. Entries from
+// nGameMove on are zeros; the store never shrinks below GAME_HISTORY_RESERVE,
+// so ordinary games never allocate, least of all under a running search.
+constexpr int GAME_HISTORY_RESERVE = 1024;
+// The game's fifty-move counter stops growing here, far past every rule that
+// reads it, so that it always fits the undo record of a move (Move::nOldFifty).
+constexpr int GAME_FIFTY_LIMIT = 30000;
+extern std::vector<Move> GameHistory;
 extern int nGameMove;                     // records in GameHistory
-// Records a move just made on GamePosition (sigAfter = its signature now);
-// false, and nothing recorded, when the history is full.
-bool AppendGameHistory(const Move &move);
+// Records a move just made on GamePosition (sigAfter = its signature now).
+void AppendGameHistory(const Move &move);
+void DropLastGameRecord();                // forgets the last record (its move is taken back)
+void ClearGameHistory();                  // no records: the game starts at the current position
 void NewGame();                           // start position, empty history, fresh tables
 
 // ---- Command interpreter ----
@@ -82,7 +92,8 @@ int ComputeThinkBudget(int clockCentiseconds, int movesToGo = 0);
 uint32_t PollMaskForBudget(int thinkTimeMs);  // longer budgets poll input less often
 
 // ---- Game-end rules ----
-int IsRepetition(uint64_t sig);           // position occurred twice before in GameHistory
+// sig, the signature of GamePosition, occurred twice before in GameHistory.
+int IsRepetition(uint64_t sig);
 int IsInsufficientMaterial(const Position &pos);  // kings and one lone minor piece
 // After a move was made and recorded: prints (and logs) the first draw claim that
 // holds, repetition, fifty-move, insufficient material; returns 1 if one did.

@@ -32,8 +32,7 @@ namespace {
 
 constexpr int MAX_ITERATIONS = SEARCH_MAX_PLY;
 
-// Makes move on the game's position and records it. The caller has checked
-// that the history has room.
+// Makes move on the game's position and records it.
 void PlayOnBoard(Move &move) {
   MakeMove(move, GamePosition);
   move.sigAfter = GamePosition.sigPosition;
@@ -43,8 +42,7 @@ void PlayOnBoard(Move &move) {
 // Takes the last recorded move back and clears its record.
 void TakeBackLast(const Move &move) {
   UnmakeMove(move, GamePosition);
-  --nGameMove;
-  GameHistory[nGameMove] = Move{};
+  DropLastGameRecord();
 }
 
 void TakeBackPonderMove() {
@@ -62,12 +60,6 @@ void WaitForCommand(const char *line) {
     if (got < 0) QuitEngine(0);
     if (got > 0) Interpret();
   } while (!StopRequested() && nEngineMode != ENGINE_THINKING);
-}
-
-// A move that could not be recorded is never played: the engine stops playing.
-void RefuseFullHistory() {
-  PrintAndLog("Error (game too long): no further moves\n");
-  nComputerSide = COMPUTER_SIDE_NONE;
 }
 
 // Plays the book's move while the game is young. Returns true when it did.
@@ -154,17 +146,13 @@ int Deepen(int rootCount) {
 
 namespace {
 
-enum SendResult { SENT_NOTHING_LEGAL, SENT_MOVE, SENT_REFUSAL };
+enum SendResult { SENT_NOTHING_LEGAL, SENT_MOVE };
 
 // Sends the move found, then claims what it brings and resigns when hopeless.
 SendResult SendMove(int score) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
   if (count == 0) return SENT_NOTHING_LEGAL;
-  if (nGameMove >= MAX_GAME_MOVES) {
-    RefuseFullHistory();
-    return SENT_REFUSAL;
-  }
   // Only a legal move ever goes out: when the search was stopped before it had
   // a line, play the first legal move instead.
   bool searched = CurrentPv.count > 0 || SavedPv.count > 0;
@@ -270,7 +258,7 @@ void Hold() {
 // The expected reply is still on the board when it is the last recorded move,
 // the position is the one it led to, and the opponent's piece stands where it went.
 bool PonderMoveOnBoard() {
-  if (nGameMove <= 0 || nGameMove > MAX_GAME_MOVES) return false;
+  if (nGameMove <= 0) return false;
   const Move &last = GameHistory[nGameMove - 1];
   int piece = GamePosition.nBoard[PonderMove.nTo];
   return IdenticalMove(last, PonderMove) &&
@@ -313,12 +301,6 @@ void UsePolyglotBook(const char *name) {
 }
 
 void Think() {
-  if (nEngineMode != ENGINE_ANALYZING && nEngineCommand != COMMAND_PONDER && nGameMove >= MAX_GAME_MOVES) {
-    RefuseFullHistory();
-    Hold();
-    return;
-  }
-
   bool moved = PlayBookMove();
   if (!moved) {
     Move rootMoves[MAX_MOVES];
@@ -340,10 +322,9 @@ void Think() {
 
   LogPrint("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode, nEngineCommand);
 
-  // Ponder only on a move this think has just played, and only while the
-  // history has room for the expected reply and the engine's answer to it.
+  // Ponder only on a move this think has just played.
   if (moved && nPonder && !nBookMove && nEngineMode != ENGINE_PONDERING &&
-      nEngineMode != ENGINE_ANALYZING && nComputerSide != COMPUTER_SIDE_NONE && nGameMove <= MAX_GAME_MOVES - 2)
+      nEngineMode != ENGINE_ANALYZING && nComputerSide != COMPUTER_SIDE_NONE)
     PreparePonder();
 
   if (nEngineMode != ENGINE_ANALYZING && nEngineCommand != COMMAND_PONDER) {

@@ -32,19 +32,18 @@ int nUciMode = 0;
 
 namespace {
 
-// A position line of a game as long as the history can hold fits easily; a
-// longer line is read to its end and refused.
-constexpr size_t UCI_LINE_SIZE = 32768;
+// The longest line taken whole: a position line of some 200,000 half-moves,
+// many times the longest game the rules allow. A longer line is read to its
+// end and refused, so that no line can eat the memory.
+constexpr size_t UCI_MAX_LINE = 1u << 20;
 constexpr size_t MAX_PENDING_LINES = 16;
 constexpr long long MIN_HASH_MB = 1, MAX_HASH_MB = 4095;
-constexpr int MAX_TB_COMPRESSION = 4;      // the library's schemes: uncompressed, cp1 ... cp4
 constexpr uint32_t HASH_ENTRIES_PER_MB = 65536;
 constexpr uint32_t INFINITE_POLL_MASK = 0x1fff;  // isready and stop answered within a few ms
 constexpr uint32_t DEPTH_POLL_MASK = 0x2fff;     // as sd
 constexpr uint32_t NODES_POLL_MASK = 0xff;       // a node limit overshoots by at most this
 constexpr const char *EMPTY_STRING_OPTION = "<empty>";
 
-char szUciLine[UCI_LINE_SIZE];
 int nOwnBook = 1;
 uint32_t nGoStart = 0;                // tick count at the go command, for the info lines
 // Lines that arrived after stop while the search was still unwinding: carried
@@ -129,25 +128,21 @@ bool Busy() { return nEngineMode != ENGINE_IDLE; }
 
 // szLine holds a line, or the first piece of a longer one: the rest is read
 // on here. False when the line did not fit and was dropped.
-bool ReadWholeLine() {
-  size_t n = strnlen(szLine, sizeof szLine - 1);
-  memcpy(szUciLine, szLine, n);
-  szUciLine[n] = 0;
+bool ReadWholeLine(std::string &line) {
+  line.assign(szLine);
   bool kept = true;
-  bool ended = n > 0 && szUciLine[n - 1] == '\n';
+  bool ended = !line.empty() && line.back() == '\n';
   char piece[4096];
   while (!ended) {
     int got = ReadInputLine(piece, sizeof piece);
     if (got <= 0) break;  // the end of input ends the line too
     ended = piece[got - 1] == '\n';
-    if (kept && n + (size_t)got < UCI_LINE_SIZE) {
-      memcpy(szUciLine + n, piece, (size_t)got);
-      n += (size_t)got;
-      szUciLine[n] = 0;
-    } else {
+    if (kept && line.size() + (size_t)got <= UCI_MAX_LINE)
+      line.append(piece, (size_t)got);
+    else
       kept = false;
-    }
   }
+  if (!kept) line.clear();
   return kept;
 }
 
@@ -159,8 +154,8 @@ int ExactMove(const Move *list, int count, const std::string &text) {
   return index;
 }
 
-// Plays a move given in UCI text on the game and records it (the history has
-// room); false when it is not legal here.
+// Plays a move given in UCI text on the game and records it; false when it is
+// not legal here.
 bool PlayGameMove(const std::string &text) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
@@ -192,7 +187,7 @@ void Identify() {
   printf("option name GaviotaTbPath type string default %s\n",
          szEgtbFolder[0] ? szEgtbFolder : EMPTY_STRING_OPTION);
   printf("option name GaviotaTbCompression type spin default %d min 0 max %d\n", nEgtbCompression,
-         MAX_TB_COMPRESSION);
+         EGTB_COMPRESSION_MAX);
   printf("option name Move Overhead type spin default %d min 0 max %d\n", nMoveOverhead, MAX_MOVE_OVERHEAD_MS);
   printf("uciok\n");
   fflush(stdout);
@@ -272,8 +267,8 @@ void SetOption(const char *line) {
     SetTablebases();
   } else if (is("GaviotaTbCompression")) {
     long long scheme = 0;
-    if (!value || !ParseInteger(value, scheme) || scheme < 0 || scheme > MAX_TB_COMPRESSION) {
-      InfoString("GaviotaTbCompression wants 0 to %d; ignored", MAX_TB_COMPRESSION);
+    if (!value || !ParseInteger(value, scheme) || scheme < 0 || scheme > EGTB_COMPRESSION_MAX) {
+      InfoString("GaviotaTbCompression wants 0 to %d; ignored", EGTB_COMPRESSION_MAX);
       return;
     }
     nEgtbCompression = (int)scheme;
@@ -322,8 +317,7 @@ void SetPosition(const char *line) {
     return;
   }
   bNoPosition = false;
-  memset(GameHistory, 0, sizeof GameHistory);
-  nGameMove = 0;
+  ClearGameHistory();
   SetupSignature = setup;
   if (i >= words.size()) return;
   if (words[i] != "moves") {
@@ -331,11 +325,6 @@ void SetPosition(const char *line) {
     return;
   }
   for (++i; i < words.size(); ++i) {
-    if (nGameMove >= MAX_GAME_MOVES) {
-      InfoString("game longer than %d half-moves: %.16s and the moves after it are not played",
-                 MAX_GAME_MOVES, words[i].c_str());
-      return;
-    }
     if (!PlayGameMove(words[i])) {
       InfoString("illegal move in position: %.16s (the %d moves before it stand)", words[i].c_str(), nGameMove);
       return;
@@ -401,6 +390,8 @@ GoArguments ReadGo(const Words &words) {
       const GoValue kind = i + 1 < words.size() ? ReadGoValue(words[i + 1], value) : GoValue::NONE;
       if (kind == GoValue::NONE) {
         InfoString("go: %s wants a number; ignored", w.c_str());
+        // A value that is no number (or too big for one) belongs to this reply.
+        if (i + 1 < words.size() && !IsGoKeyword(words[i + 1])) ++i;
         continue;
       }
       ++i;
@@ -689,11 +680,13 @@ void Execute(const char *line) {
 }  // namespace
 
 void UciCommand() {
-  if (!ReadWholeLine()) {
-    InfoString("line longer than %d characters; ignored", (int)UCI_LINE_SIZE - 1);
+  // A line of its own: a search this line starts reads further lines at its polls.
+  std::string line;
+  if (!ReadWholeLine(line)) {
+    InfoString("line longer than %d characters; ignored", (int)UCI_MAX_LINE);
     return;
   }
-  Execute(szUciLine);
+  Execute(line.c_str());
 }
 
 void UciMain() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/board.h"
@@ -48,8 +49,9 @@ class SearchTest : public ::testing::Test {
   // The search's own copy of the game, as SearchIteration prepares it.
   static void CopyGameToSearch() {
     SearchPosition = GamePosition;
-    std::memcpy(SearchHistory, GameHistory, sizeof(GameHistory));
-    nSearchHistoryCount = nGameMove;
+    const int count = nGameMove < SEARCH_GAME_TAIL ? nGameMove : SEARCH_GAME_TAIL;
+    std::copy(GameHistory.begin() + (nGameMove - count), GameHistory.begin() + nGameMove, SearchHistory);
+    nSearchHistoryCount = count;
     nPly = 0;
     nExtensions = 0;
     nQuiescencePly = 0;

@@ -27,6 +27,8 @@ TEST(Setboard, ShortLinesAndBadFenLeaveTheStartPosition) {
       {"setboard 8/8/8/8/8/8/8/8 w - -", {"Error parsing FEN 8/8/8/8/8/8/8/8 w - -", "", "starting new game"}},
       {"loadfen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x", {"Error parsing FEN rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x", "", "starting new game"}},
       {"setboard 4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", {"Error parsing FEN 4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", "", "starting new game"}},
+      // Seven ranks would put the white king on e2.
+      {"setboard 4k3/8/8/8/8/8/4K3 w - - 0 1", {"Error parsing FEN 4k3/8/8/8/8/8/4K3 w - - 0 1", "", "starting new game"}},
   };
   Engine engine;
   for (const Case &c : cases) {
@@ -97,22 +99,6 @@ TEST(Moves, UndoTakesBackOneHalfMoveAtATime) {
   engine.Send("undo");
   EXPECT_EQ(engine.Ask("undo"), std::vector<std::string>{"No moves to undo!"});
   EXPECT_EQ(engine.Fen(), "4k3/8/8/8/8/8/8/4K2R w K - 0 0");
-}
-
-TEST(Moves, TheGameHistoryNeverOverflows) {
-  Engine engine;
-  engine.Send("new");
-  engine.Send("force");
-  const char *shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-  for (int i = 0; i < 1024; i++) engine.Send(shuffle[i % 4]);
-  std::vector<std::string> lines = engine.Ask("g1f3");
-  EXPECT_FALSE(Contains(lines, "Illegal move/command"));
-  EXPECT_TRUE(Contains(lines, "Illegal move (game too long): g1f3"));
-  EXPECT_EQ(engine.Fen(), START_FEN);
-  // Taking one back makes room again.
-  engine.Send("undo");
-  EXPECT_FALSE(Contains(engine.Ask("f6g8"), "Illegal"));
-  EXPECT_EQ(engine.Fen(), START_FEN);
 }
 
 TEST(SideToMove, WhiteAndBlackFlipTheTurnButNeverIntoAnIllegalPosition) {

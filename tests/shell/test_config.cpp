@@ -49,6 +49,10 @@ TEST(Configuration, FlagsIgnoreKeyCaseAndLaterLinesWin) {
       {"resign=\nkibitz=true\n", 0, 0, 0, 4},
       {"resign=600\nresign=99999999999999\n", 0, 0, 2147483647, 4},
       {"# comment\nlogfile =1\n\n", 0, 0, 0, 4},
+      // A scheme the tablebase library does not know is refused; the one in force stays.
+      {"egtbcompressiontype=9\n", 0, 0, 0, 4},
+      {"egtbcompressiontype=0\negtbcompressiontype=-1\n", 0, 0, 0, 0},
+      {"egtbcompressiontype=99999999999999999999\n", 0, 0, 0, 4},
   };
   for (const Case &c : cases) {
     ReadIni(c.ini);

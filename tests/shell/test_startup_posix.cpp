@@ -121,7 +121,8 @@ TEST(Startup, WhereLogsCannotBeWrittenTheLogGoesToTheStateFolder) {
       ASSERT_GE(lines.size(), 4u);
       if (obstacle == NO_STATE_FOLDER) {
         // Said before the banner, as a missing Tolvane.ini is.
-        EXPECT_EQ(lines[0], "No log: neither logs/ in the working directory nor a state folder (no HOME) can be written");
+        EXPECT_EQ(lines[0], "No log: logs/ in the working directory cannot be written, and no usable "
+                            "$XDG_STATE_HOME or $HOME names a state folder");
         EXPECT_EQ(lines[3], "# Tolvane 0.85n-64 - (12/12/12) #");
       } else {
         EXPECT_EQ(lines[2], "# Tolvane 0.85n-64 - (12/12/12) #");

@@ -142,6 +142,10 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
   EXPECT_TRUE(engine.Ready().empty());
   engine.Send("quit");
   EXPECT_EQ(engine.Process().Wait(5000), 0);
+
+  // A scheme in Tolvane.ini that the option's range cannot hold is refused there.
+  UciEngine badScheme("", "hashsize=1\negtbcompressiontype=9\n");
+  EXPECT_TRUE(AnyContains(badScheme.Handshake(), "option name GaviotaTbCompression type spin default 4 min 0 max 4"));
 }
 
 // Only a first command "uci" chooses UCI: later, xboard takes it for a move.
@@ -437,13 +441,14 @@ TEST(Uci, RepetitionThroughPositionMoves) {
 // Bad input gets an info string, never a crash; what was good stands.
 TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
   UciEngine engine;
-  const std::string longLine(40000, 'x');
+  const std::string longLine((1 << 20) + 1, 'x');  // one more than the longest line taken
   struct Case {
     std::string line;
     const char *reply;
   };
   const Case cases[] = {
       {"position fen rnbqkbnr/pppppppp/8/8 w", "info string bad FEN"},
+      {"position fen 4k3/8/8/8/8/8/4K3 w - - 0 1", "info string bad FEN"},
       {"position somewhere", "info string position wants startpos or fen"},
       {"setoption name Hash value 0", "info string Hash wants"},
       {"setoption name Hash value lots", "info string Hash wants"},
@@ -477,6 +482,12 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
                             "go: wtime wants a number", "go: nodes 0 makes no sense", "go: unknown word frobnicate"})
     EXPECT_TRUE(AnyContains(lines, reply)) << reply;
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(lines)));
+  // A value too big for a number is one bad value, with one reply.
+  lines = engine.Go("go nodes 99999999999999999999999 movetime 200");
+  int replies = 0;
+  for (const std::string &l : lines) replies += StartsWith(l, "info string");
+  EXPECT_EQ(replies, 1);
+  EXPECT_TRUE(AnyContains(lines, "go: nodes 99999999999999999999999 is out of range; nodes 1 instead"));
 
   // Commands UCI does not allow during a search.
   engine.Send("go infinite");
@@ -525,6 +536,25 @@ TEST(Uci, NoMoveAfterARefusedPosition) {
     EXPECT_FALSE(AnyContains(lines, "no valid position"));
     EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(lines)));
   }
+}
+
+// A NUL byte is a bad character: its line still ends at its line end, and
+// every later command is answered, idle and during a search.
+TEST(Uci, NulBytesNeverJoinALineToTheNext) {
+  UciEngine engine;
+  const std::string nul(1, '\0');
+  engine.Send("isready" + nul);
+  std::vector<std::string> lines = engine.Ready();
+  EXPECT_TRUE(AnyContains(lines, "info string unknown command: isready")) << lines.size();
+  engine.Send("position startpos moves e2e4 e7e5" + nul);
+  engine.Send("go infinite");
+  engine.Until("info depth");
+  engine.Send(nul + "debug on" + nul);
+  engine.Send("stop" + nul);  // not stop: the search goes on
+  EXPECT_FALSE(AnyContains(engine.Ready(), "bestmove"));
+  engine.Send("stop");
+  // "e7e5" and its NUL are no move: the game stands after e2e4.
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(engine.Until("bestmove "))));
 }
 
 // A whole game in one position line, far longer than an xboard command line.
