@@ -283,6 +283,17 @@ void FreeTable(void *table, size_t) {
   if (table) VirtualFree(table, 0, MEM_RELEASE);
 }
 
+void PrefaultTable(void *table, size_t bytes) {
+  if (!table) return;
+  // Committed pages are demand-zero: a write to each, of the byte already
+  // there, brings them in now.
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const size_t page = info.dwPageSize ? info.dwPageSize : 4096;
+  volatile char *bytesOf = static_cast<volatile char *>(table);
+  for (size_t i = 0; i < bytes; i += page) bytesOf[i] = bytesOf[i];
+}
+
 namespace {
 
 struct StackCall {
