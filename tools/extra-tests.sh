@@ -12,6 +12,10 @@ if [ -x tools/xboard-match.sh ]; then
   # The UCI front end under a real UCI client: polyglot between xboard and Tolvane.
   tools/xboard-match.sh --ci-uci
 fi
+if [ -x tools/xboard-retract.sh ]; then
+  # Retract Move at xboard's keyboard, then the game played out.
+  tools/xboard-retract.sh
+fi
 if [ -x tools/fuzz.sh ]; then
   tools/fuzz.sh --ci
 fi

@@ -291,6 +291,8 @@ bool GuessOnBoard() {
 // same colours. The two half-moves go as two undos take them; the engine keeps
 // its side, so that it answers the user's next move.
 void CommandRemove() {
+  // A think for the engine's own move plays that move first; it counts.
+  if (nEngineMode == ENGINE_THINKING && Defer(COMMAND_MOVE_NOW)) return;
   int played = nGameMove - (GuessOnBoard() ? 1 : 0);
   if (played < 2) {
     if (nEngineMode != ENGINE_ANALYZING) Prompt();
@@ -331,6 +333,7 @@ void CommandPing() {
     return;
   }
   PrintAndLog("pong %s\n", number.c_str());
+  PromptUnlessSearching();
 }
 
 // memory N: the hash size in megabytes, from the interface's memory setting.

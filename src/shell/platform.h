@@ -31,7 +31,8 @@ extern const char *const szNullDevice;  // a file that swallows output
 // Run fn(arg) on a thread with the given stack size and return its result.
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes);
 // Folder of the installed data files (Tolvane.ini, books), "" when there is none:
-// $TOLVANE_DATA_DIR when set (empty: none), else the folder fixed at build time.
+// $TOLVANE_DATA_DIR when set (empty: none), else the folder fixed at build time
+// (POSIX) or the executable's own folder (Windows).
 const char *InstalledDataFolder();
 // Per-user folder for what the engine writes ($XDG_STATE_HOME/tolvane, else
 // ~/.local/state/tolvane) into path; 0 when no such folder can be named or it does not fit.
