@@ -92,11 +92,12 @@ TEST(Remove, DuringAThinkTheEngineMovesFirst) {
 
 TEST(Remove, DuringAnalysisTheAnalysisGoesOnFromTheEarlierPosition) {
   Engine engine;
+  engine.Send("post");
   engine.Send("analyze");
   for (const char *line : {"e2e4", "e7e5", "g1f3", "remove"}) engine.Send(line);
   engine.Sync();
-  engine.Send("post");
-  EXPECT_FALSE(engine.Process().Collect(300).empty());  // still analysing
+  std::string line;
+  EXPECT_TRUE(engine.Process().ReadLine(line, 10000)) << "no thinking line: the analysis stopped";
   engine.Send("exit");
   EXPECT_EQ(engine.Fen(), AFTER_E4);
 }
