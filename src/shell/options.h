@@ -5,6 +5,8 @@
 // current value and the code that applies a change. A new setting is one row.
 #pragma once
 
+// A setting's kind, as both protocols name them: a number in a range, on/off,
+// text, or an action without a value.
 enum OptionType { OPTION_SPIN, OPTION_CHECK, OPTION_STRING, OPTION_BUTTON };
 
 // The protocols that offer a setting (a row's protocols is a mask of them).
