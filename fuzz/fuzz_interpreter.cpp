@@ -14,7 +14,7 @@
 //
 // Lines that would end the process (quit, and exit outside analysis) or hand
 // it to the UCI loop (uci) are dropped; perft and divide are held to depth 2
-// to keep runs short.
+// and memory to 1 MB to keep runs short.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -85,6 +85,18 @@ void LimitPerftDepth() {
     memset(szLine, 0, sizeof szLine);
     snprintf(szLine, sizeof szLine, "%s 2\n", word.c_str());
   }
+}
+
+// memory asks for a new hash table, up to 4 GB, brought into memory at once:
+// every size is rewritten to 1 MB, so only the first one costs an allocation.
+void LimitMemory() {
+  if (strcmp(szCommand, "memory") != 0) return;
+  const char *rest = strstr(szLine, szCommand) + strlen(szCommand);
+  char *end;
+  strtoll(rest, &end, 10);
+  if (end == rest) return;  // no number: the interpreter's own problem
+  memset(szLine, 0, sizeof szLine);
+  snprintf(szLine, sizeof szLine, "memory 1\n");
 }
 
 // The think cycle sends its best move: any legal move stands in for it.
@@ -291,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       if (EndsProcess(nEngineMode)) continue;
       LimitPerftDepth();
+      LimitMemory();
       Interpret();
       AfterInterpret();
       CheckGameState();

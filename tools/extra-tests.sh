@@ -14,6 +14,10 @@ if [ -x tools/xboard-match.sh ]; then
   # A clock shorter than its increment, from the first move (about 30 s).
   tools/xboard-match.sh --ci-clock
 fi
+if [ -x tools/xboard-retract.sh ]; then
+  # Retract Move at xboard's keyboard, then the game played out.
+  tools/xboard-retract.sh
+fi
 if [ -x tools/fuzz.sh ]; then
   tools/fuzz.sh --ci
 fi

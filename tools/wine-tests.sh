@@ -11,7 +11,8 @@
 #   4. prints perft 6 time and bench speed of both builds, measured pair by pair;
 #   5. plays a short game under the real xboard: wine tolvane.exe against build/tolvane;
 #   6. builds dist/tolvane-win64.zip, unzips it into an empty folder, checks
-#      it holds the licences and runs it.
+#      it holds the licences and runs it, there and from another folder (its
+#      files then come from its own folder).
 # Wine gets a throw-away prefix and WINEDEBUG=-all.
 #
 #   tools/wine-tests.sh            everything
@@ -188,6 +189,24 @@ if [ "$status" = 0 ] && echo "$out" | grep -q '^# Tolvane 0.85n-64' && echo "$ou
   step "  unzipped engine: banner, features, book move $move, perft 4, quit"
 else
   fail "the unzipped package (status $status, move '$move', thinking lines $thinking)"
+  echo "$out" | tail -15
+fi
+
+# Started in another folder (WinBoard without /fd): Tolvane.ini and the books
+# come from the engine's own folder.
+elsewhere="$WORK/elsewhere"
+mkdir "$elsewhere"
+set +e
+out=$(cd "$elsewhere" && printf 'xboard\nprotover 2\nnew\npost\ngo\nquit\n' | timeout 60 wine "$pkg/tolvane-win64/tolvane.exe" 2>&1)
+status=$?
+set -e
+move=$(echo "$out" | sed -n 's/^move \([a-h][1-8][a-h][1-8]\).*/\1/p' | head -1)
+thinking=$(echo "$out" | sed -n '/^move /q; /^ *[0-9]\+ \+-\?[0-9]\+ \+[0-9]\+ \+[0-9]\+ /p' | wc -l)
+if [ "$status" = 0 ] && ! echo "$out" | grep -q 'initialization file not found' && [ -n "$move" ] \
+   && [ "$thinking" = 0 ]; then
+  step "  started in another folder: its own Tolvane.ini and book move $move"
+else
+  fail "the engine started in another folder (status $status, move '$move', thinking lines $thinking)"
   echo "$out" | tail -15
 fi
 

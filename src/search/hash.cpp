@@ -19,6 +19,7 @@ int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
 namespace {
 
 size_t HashBytes = 0;
+bool bTablesTouched = false;   // the allocated tables' pages are in memory
 const HashEntry ZeroEntry = {};   // what a stale slot reads as
 
 constexpr size_t EVAL_HASH_BYTES = size_t(EVAL_HASH_SLOTS) * sizeof(EvalHashEntry);
@@ -35,6 +36,7 @@ void ReleaseTables() {
   PawnHashTable = nullptr;
   nHashMask = 0;
   HashBytes = 0;
+  bTablesTouched = false;
   // Fresh memory is all generation 0, older than any live one.
   nHashGeneration = nEvalGeneration = nPawnGeneration = 1;
 }
@@ -84,9 +86,11 @@ void ClearHashTables(int pawnsToo) {
 }
 
 void TouchHashTables() {
-  if (HashTable) memset(HashTable, 0, HashBytes);
-  if (EvalHashTable) memset(EvalHashTable, 0, EVAL_HASH_BYTES);
-  if (PawnHashTable) memset(PawnHashTable, 0, PAWN_HASH_BYTES);
+  if (bTablesTouched) return;
+  PrefaultTable(HashTable, HashBytes);
+  PrefaultTable(EvalHashTable, EVAL_HASH_BYTES);
+  PrefaultTable(PawnHashTable, PAWN_HASH_BYTES);
+  bTablesTouched = true;
 }
 
 int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int pondering,

@@ -69,7 +69,7 @@ long ReadNumber(const char *text, long low, long high) {
 void SetHashSize(const char *value) {
   long megabytes = HashMegabytes(ReadNumber(value, LONG_MIN, LONG_MAX));
   if (megabytes >= 1 && megabytes < 4096) {
-    nHashEntries = (uint32_t)megabytes * 65536u;
+    nHashEntries = (uint32_t)megabytes * HASH_ENTRIES_PER_MB;
     return;
   }
   // 0 MB leaves no table and 4096 MB or more does not fit the 32-bit entry
@@ -90,18 +90,6 @@ void SetEgtbCompression(const char *value) {
   nRefusedEgtbCompression = 1;
   nRefusedEgtbCompressionKept = nEgtbCompression;
   KeepValueText(value, szRefusedEgtbCompression, sizeof szRefusedEgtbCompression);
-}
-
-void SetEgtbFolder(const char *value) {
-  strncpy(szEgtbFolder, value, sizeof szEgtbFolder - 1);
-  szEgtbFolder[sizeof szEgtbFolder - 1] = 0;
-  char *end = strrchr(szEgtbFolder, '\n');
-  if (end) *end = 0;
-  // A file written on Windows ends its lines with CR LF; the CR is line end too.
-  end = strchr(szEgtbFolder, '\r');
-  if (end) *end = 0;
-  end = strchr(szEgtbFolder, ' ');
-  if (end) *end = 0;
 }
 
 // A number from 0 to MAX_MOVE_OVERHEAD_MS; a larger or smaller one is brought
@@ -148,6 +136,35 @@ void ReadPathValue(const char *line, size_t keyLength, FILE *file, char *path, s
 }
 
 }  // namespace
+
+bool SetEgtbFolder(const char *text) {
+  char folders[sizeof szEgtbFolder];
+  size_t length = 0;
+  const char *p = text;
+  for (;;) {
+    // One folder: up to the next ';' or the line end, blanks around it left out.
+    while (*p == ' ' || *p == '\t') p++;
+    const char *start = p;
+    while (*p && *p != ';' && *p != '\n' && *p != '\r') p++;
+    const char *end = p;
+    while (end > start && (end[-1] == ' ' || end[-1] == '\t')) end--;
+    if (end > start && *start == '"') start++;
+    if (end > start && end[-1] == '"') end--;
+    size_t n = (size_t)(end - start);
+    if (n > 0) {
+      size_t separator = length > 0 ? 1 : 0;
+      if (length + separator + n >= sizeof folders) return false;
+      if (separator) folders[length++] = ';';
+      memcpy(folders + length, start, n);
+      length += n;
+    }
+    if (*p != ';') break;
+    p++;
+  }
+  memcpy(szEgtbFolder, folders, length);
+  szEgtbFolder[length] = 0;
+  return true;
+}
 
 long HashMegabytes(long n) {
   if (n <= 0) return 0;
@@ -245,8 +262,8 @@ void OpenLog() {
              szStateFolderSource);
     return;
   }
-  LogPrint("log=%d, kibitz=%d, resign=%d, hashsize=%d, egtbcomp=%d, egtbfolder=%s\n", nLog,
-           nKibitz, nResign, (int)nHashEntries, nEgtbCompression, szEgtbFolder);
+  LogPrint("log=%d, kibitz=%d, resign=%d, hashsize=%u, egtbcomp=%d, egtbfolder=%s\n", nLog,
+           nKibitz, nResign, nHashEntries / HASH_ENTRIES_PER_MB, nEgtbCompression, szEgtbFolder);
   LogPrint("log file: %s%s\n", name, moved ? " (logs/ in the working directory cannot be written)" : "");
   const char *installed = InstalledDataFolder();
   LogPrint("configuration: %s, installed data folder: %s\n", szConfigPath[0] ? szConfigPath : "none",
@@ -256,8 +273,8 @@ void OpenLog() {
     LogPrint("moveoverhead=%s is no number from 0 to %d ms: %d is used\n", szRefusedOverhead,
              MAX_MOVE_OVERHEAD_MS, nMoveOverhead);
   if (nRefusedHash)
-    LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u entries\n",
-             szRefusedHash, nRefusedHashKept);
+    LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u MB\n",
+             szRefusedHash, nRefusedHashKept / HASH_ENTRIES_PER_MB);
   if (nRefusedEgtbCompression)
     LogPrint("egtbcompressiontype=%s refused (the tablebase library knows schemes 0 to %d), keeping %d\n",
              szRefusedEgtbCompression, EGTB_COMPRESSION_MAX, nRefusedEgtbCompressionKept);

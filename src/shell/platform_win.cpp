@@ -238,11 +238,25 @@ void DiscardPendingInput() {
   Input.Clear();
 }
 
-// No folder is fixed at build time on Windows: the engine's own folder holds
-// its files. TOLVANE_DATA_DIR still names one when set.
+// No folder is fixed at build time on Windows: the engine's files lie beside
+// tolvane.exe, wherever the zip was unpacked, and an interface may start it in
+// another folder (WinBoard without /fd). TOLVANE_DATA_DIR still names one when
+// set (empty: none).
 const char *InstalledDataFolder() {
   const char *folder = getenv("TOLVANE_DATA_DIR");
-  return folder ? folder : "";
+  if (folder) return folder;
+  static char own[MAX_PATH] = "";
+  static int looked = 0;
+  if (!looked) {
+    looked = 1;
+    DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
+    char *name = n > 0 && n < sizeof own ? strrchr(own, '\\') : nullptr;
+    if (name)
+      *name = 0;  // the folder without its last separator, as the installed folder is given
+    else
+      own[0] = 0;  // a path too long for the buffer names no folder
+  }
+  return own;
 }
 
 int UserStateFolder(char *path, int size) {
@@ -281,6 +295,17 @@ void *AllocateTable(size_t bytes) {
 
 void FreeTable(void *table, size_t) {
   if (table) VirtualFree(table, 0, MEM_RELEASE);
+}
+
+void PrefaultTable(void *table, size_t bytes) {
+  if (!table) return;
+  // Committed pages are demand-zero: a write to each, of the byte already
+  // there, brings them in now.
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const size_t page = info.dwPageSize ? info.dwPageSize : 4096;
+  volatile char *bytesOf = static_cast<volatile char *>(table);
+  for (size_t i = 0; i < bytes; i += page) bytesOf[i] = bytesOf[i];
 }
 
 namespace {

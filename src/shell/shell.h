@@ -63,6 +63,9 @@ void NewGame();                           // start position, empty history, fres
 // ---- Command interpreter ----
 void Interpret();                         // carry out szCommand / szLine
 void RefuseCommand();                     // "%s command not handled while engine is %s"
+// The pongs held back while the engine thought on its own move or a deferred
+// command waited, in order; nothing while either is still the case.
+void SendHeldPongs();
 [[noreturn]] void QuitEngine(int status); // free tables, close log, shut tablebases, exit
 
 // ---- Clock and search limits ----

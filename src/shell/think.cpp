@@ -8,8 +8,10 @@
 
 #include "book/book.h"
 #include "book/polyglot.h"
+#include "search/hash.h"
 #include "search/search.h"
 #include "shell/datafiles.h"
+#include "shell/options.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
 
@@ -65,7 +67,8 @@ void WaitForCommand(const char *line) {
 // Plays the book's move while the game is young. Returns true when it did.
 bool PlayBookMove() {
   szBookFrom[0] = szBookTo[0] = 0;
-  if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER || nGameMove >= BOOK_MOVE_LIMIT)
+  if (!nOwnBook || nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER ||
+      nGameMove >= BOOK_MOVE_LIMIT)
     return false;
   Move bookMove;
   if (!FindBookMove(bookMove)) return false;
@@ -86,6 +89,9 @@ bool PlayBookMove() {
 
 int StartThink(Move *rootMoves) {
   nBookMove = 0;
+  // Mostly done already, when the interface asked for a new game or isready;
+  // otherwise here, before the think's clock starts.
+  TouchHashTables();
   ResetThinkState();
   if (nEngineMode != ENGINE_ANALYZING) {
     LogPrint("think start, setting to ENGINE_THINKING\n");

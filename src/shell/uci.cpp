@@ -17,13 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "book/book.h"
 #include "book/polyglot.h"
+#include "eval/eval.h"
 #include "search/hash.h"
 #include "search/search.h"
+#include "shell/options.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
@@ -37,14 +38,11 @@ namespace {
 // end and refused, so that no line can eat the memory.
 constexpr size_t UCI_MAX_LINE = 1u << 20;
 constexpr size_t MAX_PENDING_LINES = 16;
-constexpr long long MIN_HASH_MB = 1, MAX_HASH_MB = 4095;
-constexpr uint32_t HASH_ENTRIES_PER_MB = 65536;
 constexpr uint32_t INFINITE_POLL_MASK = 0x1fff;  // isready and stop answered within a few ms
 constexpr uint32_t DEPTH_POLL_MASK = 0x2fff;     // as sd
 constexpr uint32_t NODES_POLL_MASK = 0xff;       // a node limit overshoots by at most this
 constexpr const char *EMPTY_STRING_OPTION = "<empty>";
 
-int nOwnBook = 1;
 uint32_t nGoStart = 0;                // tick count at the go command, for the info lines
 // Lines that arrived after stop while the search was still unwinding: carried
 // out once it has sent its bestmove, in order.
@@ -104,13 +102,6 @@ bool ParseInteger(const std::string &text, long long &value) {
   errno = 0;
   value = strtoll(text.c_str(), &end, 10);
   return end && *end == 0 && errno == 0;
-}
-
-bool ParseBoolean(const std::string &text, int &value) {
-  if (strcasecmp(text.c_str(), "true") == 0) value = 1;
-  else if (strcasecmp(text.c_str(), "false") == 0) value = 0;
-  else return false;
-  return true;
 }
 
 // "info string ..." (also to the log); user text is cut so a reply stays one short line.
@@ -177,47 +168,32 @@ const char *UciMoveText(char *buf, const Move &move) {
 void Identify() {
   printf("id name %s\n", szEngineName);
   printf("id author the Tolvane authors\n");
-  printf("option name Hash type spin default %u min %lld max %lld\n",
-         (unsigned)(nHashEntries / HASH_ENTRIES_PER_MB), MIN_HASH_MB, MAX_HASH_MB);
-  printf("option name Clear Hash type button\n");
-  printf("option name Ponder type check default %s\n", nPonder ? "true" : "false");
-  printf("option name OwnBook type check default %s\n", nOwnBook ? "true" : "false");
-  printf("option name BookFile type string default %s\n", szBookFile[0] ? szBookFile : EMPTY_STRING_OPTION);
-  printf("option name BestBookMove type check default %s\n", nBestBookMove ? "true" : "false");
-  printf("option name GaviotaTbPath type string default %s\n",
-         szEgtbFolder[0] ? szEgtbFolder : EMPTY_STRING_OPTION);
-  printf("option name GaviotaTbCompression type spin default %d min 0 max %d\n", nEgtbCompression,
-         EGTB_COMPRESSION_MAX);
-  printf("option name Move Overhead type spin default %d min 0 max %d\n", nMoveOverhead, MAX_MOVE_OVERHEAD_MS);
+  for (int i = 0; i < nEngineOptions; i++) {
+    const EngineOption &option = EngineOptions[i];
+    if (!(option.protocols & OPTION_UCI)) continue;
+    switch (option.type) {
+      case OPTION_SPIN:
+        printf("option name %s type spin default %lld min %lld max %lld\n", option.name, option.Number(),
+               option.min, option.max);
+        break;
+      case OPTION_CHECK:
+        printf("option name %s type check default %s\n", option.name, option.Number() ? "true" : "false");
+        break;
+      case OPTION_STRING:
+        printf("option name %s type string default %s\n", option.name,
+               option.Text()[0] ? option.Text() : EMPTY_STRING_OPTION);
+        break;
+      case OPTION_BUTTON:
+        printf("option name %s type button\n", option.name);
+        break;
+    }
+  }
   printf("uciok\n");
   fflush(stdout);
 }
 
-void SetHash(const char *value) {
-  long long mb = 0;
-  if (!value || !ParseInteger(value, mb) || mb < MIN_HASH_MB || mb > MAX_HASH_MB) {
-    InfoString("Hash wants a whole number of MB from %lld to %lld; ignored", MIN_HASH_MB, MAX_HASH_MB);
-    return;
-  }
-  long size = HashMegabytes((long)mb);
-  uint32_t entries = (uint32_t)size * HASH_ENTRIES_PER_MB;
-  if (size != mb) InfoString("Hash %lld MB is rounded to %ld MB", mb, size);
-  if (entries == nHashEntries) return;
-  uint32_t previous = nHashEntries;
-  nHashEntries = entries;
-  if (AllocateHashTables()) return;
-  nHashEntries = previous;
-  if (AllocateHashTables())
-    InfoString("Hash of %ld MB could not be allocated; keeping %u MB", size, previous / HASH_ENTRIES_PER_MB);
-  else
-    InfoString("no hash table could be allocated");
-}
-
-void SetTablebases() {
-  InitTablebases();
-  if (szEgtbFolder[0])
-    InfoString("Gaviota tablebases %s", nEgtbAvailable ? "in use" : "not found: none in use");
-}
+// Replies of an option change: info strings, refusals and notes alike.
+void OptionInfo(bool, const char *text) { InfoString("%s", text); }
 
 // setoption name <id> [value <x>]; names ignore letter case as the protocol asks.
 void SetOption(const char *line) {
@@ -232,57 +208,14 @@ void SetOption(const char *line) {
   std::string valueText;
   const char *value = i < words.size() ? TextAfterWord(line, "value", valueText) : nullptr;
   if (value && !*value) value = nullptr;
-  auto is = [&](const char *option) { return strcasecmp(name.c_str(), option) == 0; };
-
-  if (is("Hash")) {
-    SetHash(value);
-  } else if (is("Clear Hash")) {
-    ClearHashTables(1);
-  } else if (is("Ponder") || is("OwnBook") || is("BestBookMove")) {
-    const char *option = is("Ponder") ? "Ponder" : is("OwnBook") ? "OwnBook" : "BestBookMove";
-    int flag = 0;
-    if (!value || !ParseBoolean(value, flag)) {
-      InfoString("%s wants true or false; ignored", option);
-      return;
-    }
-    (is("Ponder") ? nPonder : is("OwnBook") ? nOwnBook : nBestBookMove) = flag;
-  } else if (is("BookFile")) {
-    std::string path = value ? value : "";
-    if (path == EMPTY_STRING_OPTION) path.clear();
-    if (path.size() >= sizeof szBookFile) {
-      InfoString("BookFile is longer than %d characters; ignored", (int)sizeof szBookFile - 1);
-      return;
-    }
-    memcpy(szBookFile, path.c_str(), path.size() + 1);
-    UsePolyglotBook(szBookFile);
-    if (szPolyglotMessage[0]) InfoString("%s", szPolyglotMessage);
-  } else if (is("GaviotaTbPath")) {
-    std::string path = value ? value : "";
-    if (path == EMPTY_STRING_OPTION) path.clear();
-    if (path.size() >= sizeof szEgtbFolder) {
-      InfoString("GaviotaTbPath is longer than %d characters; ignored", (int)sizeof szEgtbFolder - 1);
-      return;
-    }
-    memcpy(szEgtbFolder, path.c_str(), path.size() + 1);
-    SetTablebases();
-  } else if (is("GaviotaTbCompression")) {
-    long long scheme = 0;
-    if (!value || !ParseInteger(value, scheme) || scheme < 0 || scheme > EGTB_COMPRESSION_MAX) {
-      InfoString("GaviotaTbCompression wants 0 to %d; ignored", EGTB_COMPRESSION_MAX);
-      return;
-    }
-    nEgtbCompression = (int)scheme;
-    SetTablebases();
-  } else if (is("Move Overhead")) {
-    long long ms = 0;
-    if (!value || !ParseInteger(value, ms) || ms < 0 || ms > MAX_MOVE_OVERHEAD_MS) {
-      InfoString("Move Overhead wants 0 to %d ms; ignored", MAX_MOVE_OVERHEAD_MS);
-      return;
-    }
-    nMoveOverhead = (int)ms;
-  } else {
+  const EngineOption *option = FindOption(name.c_str(), OPTION_UCI);
+  if (!option) {
     InfoString("unknown option: %.100s", name.c_str());
+    return;
   }
+  // An empty string is announced as <empty>, since a UCI line cannot end in nothing.
+  if (option->type == OPTION_STRING && value && strcmp(value, EMPTY_STRING_OPTION) == 0) value = "";
+  SetOptionValue(*option, value, OPTION_UCI, OptionInfo);
 }
 
 // position startpos|fen <FEN> [moves ...]: the game from its start, so that
@@ -533,6 +466,19 @@ void SendBestMove(const Move *best, bool withPonder) {
     PrintAndLog("bestmove %s\n", text);
 }
 
+// A book move goes out with a line of its own, so that an interface shows it
+// as the engine's choice: the move as the line, scored by the static evaluation,
+// since no search stands behind it.
+void SendBookMove(const Move &move) {
+  char text[16];
+  UciMoveText(text, move);
+  LogPrint("< book %s\n", text);
+  InfoString("book move");
+  int score = Evaluate(GamePosition, -SCORE_INFINITE, SCORE_INFINITE);
+  PrintAndLog("info depth 0 score cp %d nodes 0 time %u pv %s\n", score, TickCount() - nGoStart, text);
+  SendBestMove(&move, false);
+}
+
 void EndSearch() {
   nEngineMode = ENGINE_IDLE;
   nEngineCommand = COMMAND_NONE;
@@ -561,6 +507,9 @@ void GoWithoutPosition(const Words &words) {
 
 void Go(const char *line) {
   if (bNoPosition) return GoWithoutPosition(Split(line));
+  // Tables not yet in memory (no isready since the hash changed) come in
+  // before the search's clock starts.
+  TouchHashTables();
   GoArguments go = ReadGo(Split(line));
   SetLimits(go);
   nGoStart = TickCount();
@@ -582,9 +531,7 @@ void Go(const char *line) {
   if (nOwnBook && !go.ponder && !Own.infinite && nSearchMoves == 0 && nGameMove < BOOK_MOVE_LIMIT) {
     Move bookMove;
     if (FindBookMove(bookMove)) {
-      char text[16];
-      LogPrint("< book %s\n", UciMoveText(text, bookMove));
-      SendBestMove(&bookMove, false);
+      SendBookMove(bookMove);
       EndSearch();
       return;
     }
@@ -603,7 +550,7 @@ void Go(const char *line) {
   WaitForStop();
 
   if (bBookAtPonderHit) {
-    SendBestMove(&BookAtPonderHit, false);
+    SendBookMove(BookAtPonderHit);
   } else {
     // Only a legal move goes out: without a line from the search, the first
     // legal move (of those the interface allowed).
@@ -646,6 +593,9 @@ void Execute(const char *line) {
   const std::string &command = words[0];
   LogPrint("Handling Command %s\n", command.c_str());
   if (command == "isready") {
+    // The interface waits for readyok before it starts a clock: the work a
+    // hash change left to do is done now, between searches.
+    if (!Busy()) TouchHashTables();
     PrintAndLog("readyok\n");
   } else if (command == "uci") {
     Identify();
@@ -670,7 +620,10 @@ void Execute(const char *line) {
     }
     if (command == "position") SetPosition(line);
     else if (command == "go") Go(line);
-    else if (command == "ucinewgame") NewGame();
+    else if (command == "ucinewgame") {
+      NewGame();
+      TouchHashTables();
+    }
     else SetOption(line);
   } else {
     InfoString("unknown command: %.64s", command.c_str());

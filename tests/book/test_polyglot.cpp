@@ -294,7 +294,12 @@ TEST_F(PolyglotFile, UciBookFileAndBestBookMove) {
   engine.Send("setoption name BestBookMove value true");
   engine.Send("position startpos");
   std::vector<std::string> lines = Go(engine, "go wtime 60000 btime 60000");
-  EXPECT_EQ(lines, std::vector<std::string>{"bestmove d2d4"}) << "a book move needs no search";
+  // A book move needs no search: its own line, then the move.
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "info string book move");
+  EXPECT_EQ(lines[1].rfind("info depth 0 score cp 0 nodes 0 time ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 8), " pv d2d4") << lines[1];
+  EXPECT_EQ(lines[2], "bestmove d2d4");
   engine.Send("position startpos moves e2e4");
   std::string reply = BestMove(engine, "go movetime 5000");
   EXPECT_TRUE(reply == "c7c5" || reply == "e7e5") << reply;

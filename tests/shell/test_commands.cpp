@@ -54,10 +54,13 @@ TEST(Setboard, GoodFenIsSetUpInForceMode) {
 TEST(Moves, MatchLegalMovesIgnoringCaseAndNeedThePromotionLetter) {
   const std::string fen = "4k3/P7/8/8/8/8/8/4K3 w - - 0 1";
   const std::string unchanged = "4k3/P7/8/8/8/8/8/4K3 w - - 0 0";
+  // A word written as a coordinate move is refused in xboard's form, which
+  // makes the interface take the move back; any other word as before.
   struct Case {
     const char *word;
     std::string fen;  // empty: refused as illegal
     std::vector<std::string> claim;
+    const char *refusal = "Illegal move: ";
   } cases[] = {
       {"a7a8q", "Q3k3/8/8/8/8/8/8/4K3 b - - 0 0", {}},
       {"a7a8Q", "Q3k3/8/8/8/8/8/8/4K3 b - - 0 0", {}},
@@ -68,15 +71,18 @@ TEST(Moves, MatchLegalMovesIgnoringCaseAndNeedThePromotionLetter) {
       {"e1e3", "", {}},
       {"a7a8k", "", {}},
       {"e8d8", "", {}},
-      {"draw", "", {}},
-      {"e1", "", {}},
+      {"E1E3", "", {}},
+      {"draw", "", {}, "< Illegal move/command:"},
+      {"e1", "", {}, "< Illegal move/command:"},
+      {"e1e3x", "", {}, "< Illegal move/command:"},
+      {"e1e9", "", {}, "< Illegal move/command:"},
   };
   Engine engine;
   for (const Case &c : cases) {
     engine.Send("setboard " + fen);
     std::vector<std::string> reply = engine.Ask(c.word);
     if (c.fen.empty()) {
-      EXPECT_EQ(reply, std::vector<std::string>{std::string("< Illegal move/command:") + c.word});
+      EXPECT_EQ(reply, std::vector<std::string>{std::string(c.refusal) + c.word});
       EXPECT_EQ(engine.Fen(), unchanged) << c.word;
     } else {
       EXPECT_EQ(reply, c.claim) << c.word;

@@ -113,15 +113,18 @@ TEST(Configuration, MoveOverheadIsBroughtIntoItsRange) {
   nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 }
 
-TEST(Configuration, FolderEndsAtTheFirstBlankAndNeverHoldsTheLineEnd) {
+TEST(Configuration, FolderTakesTheRestOfTheLineQuotedOrNotButNeverTheLineEnd) {
   struct Case {
     const char *ini;
     const char *folder;
   } cases[] = {
-      {"egtbfolder=C:\\tb files\\gtb\n", "C:\\tb"},
+      {"egtbfolder=C:\\tb files\\gtb\n", "C:\\tb files\\gtb"},
+      {"egtbfolder=\"C:\\Program Files\\Tolvane\\gtb\"\r\n", "C:\\Program Files\\Tolvane\\gtb"},
+      {"egtbfolder= \"C:\\a b\" ; D:\\c d ;;\"E:\\e\"  \n", "C:\\a b;D:\\c d;E:\\e"},
       {"egtbfolder=/usr/share/gaviotatb/gtb4\n", "/usr/share/gaviotatb/gtb4"},
       {"egtbfolder=/tb/gtb4\r\n", "/tb/gtb4"},
       {"egtbfolder=/last/line", "/last/line"},
+      {"egtbfolder=\"\"\n", ""},
       {"egtbfolder=/a\negtbfolder=/b\n", "/b"},
   };
   for (const Case &c : cases) {

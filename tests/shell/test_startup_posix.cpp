@@ -75,9 +75,9 @@ TEST(Startup, FilesMissingFromTheWorkingDirectoryComeFromTheInstalledFolder) {
     const char *firstLogLine;
     std::string configuration;
   } cases[] = {
-      {"empty working directory", "", "log=1, kibitz=0, resign=0, hashsize=65536,", data + "/Tolvane.ini"},
+      {"empty working directory", "", "log=1, kibitz=0, resign=0, hashsize=1,", data + "/Tolvane.ini"},
       {"own Tolvane.ini, no books", "logfile=1\nhashsize=2\nresign=600\n",
-       "log=1, kibitz=0, resign=600, hashsize=131072,", "Tolvane.ini"},
+       "log=1, kibitz=0, resign=600, hashsize=2,", "Tolvane.ini"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,7 +135,7 @@ TEST(Startup, WhereLogsCannotBeWrittenTheLogGoesToTheStateFolder) {
     if (obstacle == NO_STATE_FOLDER) {
       EXPECT_EQ(log, "");
     } else {
-      EXPECT_EQ(log.rfind("log=1, kibitz=0, resign=0, hashsize=65536,", 0), 0u) << log.substr(0, 300);
+      EXPECT_EQ(log.rfind("log=1, kibitz=0, resign=0, hashsize=1,", 0), 0u) << log.substr(0, 300);
       std::string second = log.substr(log.find('\n') + 1, log.find('\n', log.find('\n') + 1) - log.find('\n'));
       EXPECT_EQ(second.rfind("log file: " + state + "/tolvane/logs/Tolvane-", 0), 0u) << second;
       EXPECT_NE(second.find(".log (logs/ in the working directory cannot be written)\n"), std::string::npos) << second;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -402,19 +403,32 @@ TEST(Uci, NoGoBecomesInfiniteByAccident) {
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), move)) << move;
 }
 
-TEST(Uci, BookMovesComeAtOnceUnlessOwnBookIsOff) {
+// A book move comes at once, with a line of its own so that an interface shows
+// the move and a score; go infinite never asks the book.
+TEST(Uci, BookMovesComeAtOnceWithTheirLineUnlessOwnBookIsOffOrTheSearchIsInfinite) {
   std::string dir = MakeTempDir();
   CopyRuntimeFiles(dir);
   {
     UciEngine engine(dir, "hashsize=1\n");
     engine.Send("position startpos moves e2e4");
     std::vector<std::string> lines = engine.Go("go wtime 600000 btime 600000", 5000);
-    EXPECT_EQ(lines.size(), 1u) << "a book move needs no search";
-    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(lines)));
+    ASSERT_EQ(lines.size(), 3u) << "a book move needs no search";
+    std::string move = UciEngine::BestMoveOf(lines);
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), move));
+    EXPECT_EQ(lines[0], "info string book move");
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("info depth 0 score cp -?[0-9]+ nodes 0 time [0-9]+ pv " + move)))
+        << lines[1];
+
+    engine.Send("go infinite");
+    std::string info = engine.Until("info depth 2").back();
+    engine.Send("stop");
+    lines = engine.Until("bestmove ");
+    EXPECT_FALSE(AnyContains(lines, "book move"));
 
     engine.Send("setoption name OwnBook value false");
     lines = engine.Go("go depth 3");
     EXPECT_TRUE(AnyContains(lines, "info depth 3"));
+    EXPECT_FALSE(AnyContains(lines, "book move"));
   }
   RemoveTempDir(dir);
 }
