@@ -10,6 +10,7 @@
 # engines write their own logs).
 
 XB_OUT="${XB_OUT:-}" XB_ROOT="${XB_ROOT:-}" XB_LOG="${XB_LOG:-0}"
+XB_SEP=$'\037'
 XB_PID="" XB_STATUS=0 XB_CRASHED="" XB_STALLED="" XB_NOTE=""
 
 # End reasons xboard writes into the PGN for games that did not end as chess
@@ -175,8 +176,10 @@ xb_watch() {
   [ -n "$XB_CRASHED" ] || XB_CRASHED=$(xb_bad_engine_ends)
 }
 
-# One line per game of a PGN file, tab-separated: result, the last comment of
-# the move text (xboard's end reason), round, White, Black.
+# One line per game of a PGN file: result, the last comment of the move text
+# (xboard's end reason), round, White, Black, separated by XB_SEP (the ASCII
+# unit separator: unlike a tab, it is no white space to read, so an empty
+# field stays a field).
 xb_pgn_games() {  # file
   awk '
     function tag(line) { sub(/^\[[A-Za-z]+ "/, "", line); sub(/"\][ \t\r]*$/, "", line); return line }
@@ -185,7 +188,7 @@ xb_pgn_games() {  # file
       reason = ""
       text = moves
       while (match(text, /\{[^}]*\}/)) { reason = substr(text, RSTART + 1, RLENGTH - 2); text = substr(text, RSTART + RLENGTH) }
-      printf "%s\t%s\t%s\t%s\t%s\n", result, reason, round, white, black
+      printf "%s\037%s\037%s\037%s\037%s\n", result, reason, round, white, black
       moves = ""; result = "*"; started = 0
     }
     /^\[Event / { flush(); started = 1; result = "*"; round = "?"; white = "?"; black = "?"; next }

@@ -154,7 +154,7 @@ results=""
 
 played=0 finished=0 abnormal=0 white=0 black=0 draws=0
 report=""
-while IFS=$'\t' read -r result reason round _; do
+while IFS=$XB_SEP read -r result reason round _; do
   [ -n "$result" ] || continue
   played=$((played + 1))
   case "$result" in
