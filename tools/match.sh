@@ -57,9 +57,13 @@
 # three stop the run), 2 bad usage or setup, 130 stopped by a signal.
 set -uo pipefail
 
+# Paths given on the command line are taken from the caller's folder.
+CALLER=$PWD
+SELF="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/.." || exit 2
 ROOT=$PWD
 export PATH="$PATH:/usr/games"
+absolute() { case "$1" in /*) echo "$1" ;; *) echo "$CALLER/$1" ;; esac; }
 # shellcheck source=tools/xboard-lib.sh
 . tools/xboard-lib.sh
 XB_NAME=match
@@ -130,9 +134,8 @@ for i in 0 1; do
     uci) proto=uci name=$(basename "${E_BIN[i]:-engine}") ;;
     *) die "unknown engine kind '$kind' (tolvane, tolvane-uci, stockfish, fairymax, hoichess, phalanx, xboard, uci)" ;;
   esac
-  [ -n "${E_BIN[i]}" ] && package="" && bin="${E_BIN[i]}"
+  [ -n "${E_BIN[i]}" ] && package="" && bin=$(absolute "${E_BIN[i]}")
   [ -n "$bin" ] || die "engine kind $kind wants bin=PATH"
-  case "$bin" in /*) ;; *) bin="$ROOT/$bin" ;; esac
   E_BIN[i]=$bin E_PROTO[i]=$proto
   [ -n "$package" ] && packages+=("$package")
   [ "$proto" = uci ] && packages+=(polyglot)
@@ -188,20 +191,19 @@ done
 # One X server for the whole run (xvfb-run costs a second or two per start):
 # the script runs itself again under it.
 if [ "${TOLVANE_MATCH_XVFB:-}" != 1 ]; then
-  TOLVANE_MATCH_XVFB=1 exec xvfb-run -a "$0" "${ARGS[@]}"
+  cd "$CALLER" && TOLVANE_MATCH_XVFB=1 exec xvfb-run -a "$SELF" "${ARGS[@]}"
 fi
 XB_XVFB=""
 
 # The PGN is locked for the whole run: two runs appending to one file would
 # play the same games twice.
-case "$PGN" in /*) ;; *) PGN="$ROOT/$PGN" ;; esac
+PGN=$(absolute "$PGN")
 mkdir -p "$(dirname "$PGN")" || exit 2
 exec 9>>"$PGN" || die "cannot write $PGN"
 flock -n 9 || die "another run is writing to $PGN"
 
 # Openings, one per row: the moves (or FEN) and the row's comment.
-[ -n "$OPENINGS" ] || OPENINGS="$ROOT/tools/books/openings.txt"
-case "$OPENINGS" in /*) ;; *) OPENINGS="$ROOT/$OPENINGS" ;; esac
+if [ -n "$OPENINGS" ]; then OPENINGS=$(absolute "$OPENINGS"); else OPENINGS="$ROOT/tools/books/openings.txt"; fi
 [ -r "$OPENINGS" ] || die "cannot read $OPENINGS"
 skip_a00=0
 [ "$OPENINGS" = "$ROOT/tools/books/openings.txt" ] && skip_a00=1
@@ -257,6 +259,7 @@ if [ -z "$OUT" ]; then
   OWN_OUT=1
   OUT=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-match-XXXXXX") || exit 2
 fi
+OUT=$(absolute "$OUT")
 mkdir -p "$OUT" || exit 2
 OUT=$(cd "$OUT" && pwd)
 XB_OUT="$OUT" XB_ROOT="$ROOT" XB_LOG="$LOG"
@@ -280,10 +283,17 @@ for i in 0 1; do
   xb_engine_dir "$dir" "${E_BIN[i]}" "$tolvane" "${E_ARGS[i]}" || exit 2
   [ "$tolvane" = 1 ] && sed -i "s/^hashsize=.*/hashsize=$HASH/I" "$dir/Tolvane.ini"
   XB_OPTS[i]="" XB_INIT[i]=$'new\nrandom\n' XB_FEATURES[i]=""
-  # HoiChess can take longer than xboard waits to announce its features, and
-  # quits on the "black" that xboard sends to an engine that has announced
-  # none: xboard is given the features HoiChess will announce beforehand.
-  [ "${E_KIND[i]}" = hoichess ] && XB_FEATURES[i]="colors=0 sigint=0 sigterm=0 ping=1 setboard=1 time=1 name=1"
+  # When the first engine asks to be restarted for each game (reuse=0, as
+  # Tolvane does), xboard starts the game without waiting for the second
+  # engine's features. An engine slow to start then gets its first commands
+  # as if it had announced none: a SIGINT, "black", moves without "usermove".
+  # polyglot and HoiChess (which quits on "black") are slow enough, so xboard
+  # is given the features they announce beforehand.
+  case "${E_KIND[i]}" in
+    hoichess) XB_FEATURES[i]="colors=0 sigint=0 sigterm=0 ping=1 setboard=1 time=1 name=1" ;;
+    *) [ "${E_PROTO[i]}" = uci ] &&
+         XB_FEATURES[i]="colors=0 sigint=0 sigterm=0 usermove=1 ping=1 setboard=1 time=1 memory=1 smp=1 reuse=1 playother=1 draw=1 san=0 name=1" ;;
+  esac
   if [ "${E_PROTO[i]}" = uci ]; then
     {
       echo "[PolyGlot]"
