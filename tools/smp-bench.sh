@@ -128,20 +128,20 @@ search() {  # fen threads
     done
   }
   {
-    printf 'uci\n' >&"$in"
+    printf 'uci\n' 1>&"$in"
     expect '^uciok' $((EPOCHSECONDS + 30)) &&
     printf 'setoption name Threads value %s\nsetoption name Hash value %s\nsetoption name OwnBook value false\nucinewgame\nposition fen %s\nisready\n' \
-      "$threads" "$HASH" "$fen" >&"$in" &&
+      "$threads" "$HASH" "$fen" 1>&"$in" &&
     expect '^readyok' $((EPOCHSECONDS + 60)) &&
     start=$(now) && deadline=$((EPOCHSECONDS + LIMIT)) &&
-    printf 'go depth %s\n' "$DEPTH" >&"$in" &&
+    printf 'go depth %s\n' "$DEPTH" 1>&"$in" &&
     if expect '^bestmove' "$deadline"; then
       end=$(now) status=ok
     else
       status=timeout
     fi
   } 2>/dev/null
-  printf 'quit\n' >&"$in" 2>/dev/null
+  printf 'quit\n' 1>&"$in" 2>/dev/null
   # timeout passes a TERM on to the engine; a KILL would leave it running.
   for signal in none TERM KILL; do
     [ "$signal" = none ] || kill "-$signal" "$pid" 2>/dev/null
