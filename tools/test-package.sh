@@ -87,7 +87,7 @@ mkdir "$tmp/logged"
 play "$tmp/logged" xboard new >/dev/null
 log="$(cat "$tmp"/logged/logs/Tolvane-*.log 2>/dev/null || true)"
 check "log starts with the installed configuration" \
-  grep -q '^log=1, kibitz=0, resign=0, hashsize=8388608, egtbcomp=4, egtbfolder=/usr/share/gaviotatb/gtb4$' <<<"$(head -1 <<<"$log")"
+  grep -q '^log=1, kibitz=0, resign=0, hashsize=128, egtbcomp=4, egtbfolder=/usr/share/gaviotatb/gtb4$' <<<"$(head -1 <<<"$log")"
 check "log names the installed Tolvane.ini" grep -qF "configuration: $data/Tolvane.ini, installed data folder: $data" <<<"$log"
 if [ -r /usr/share/gaviotatb/gtb4/kpk.gtb.cp4 ]; then
   check "tablebase settings apply (3-piece sample answered)" \
