@@ -60,7 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ReadConfiguration(iniPath.c_str());
 
   if (!memchr(szEgtbFolder, '\0', sizeof szEgtbFolder)) Fail("egtb folder not terminated");
-  if (strchr(szEgtbFolder, '\n') || strchr(szEgtbFolder, ' ')) Fail("egtb folder keeps a line feed or blank");
+  if (strpbrk(szEgtbFolder, "\r\n")) Fail("egtb folder keeps a line end");
+  // Blanks may stand in a folder's name (a quoted one may even begin with one),
+  // but no folder of the list is empty.
+  for (const char *folder = szEgtbFolder; *folder;) {
+    size_t length = strcspn(folder, ";");
+    if (length == 0) Fail("egtb folder list holds an empty folder");
+    folder += length;
+    if (*folder == ';') folder++;
+  }
   if (!memchr(szBookFile, '\0', sizeof szBookFile)) Fail("book file not terminated");
   if (strpbrk(szBookFile, "\r\n")) Fail("book file keeps a line end");
   size_t bookLength = strlen(szBookFile);
