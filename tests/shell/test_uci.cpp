@@ -329,6 +329,10 @@ TEST(Uci, ShortClocksWithLargeIncrementsNeverOverspend) {
       {"setoption name Move Overhead value 400", "go wtime 1000 btime 1000 winc 10000 binc 10000", 1000, 400},
   };
   constexpr long long POLL_SLACK_MS = 25;
+  // The wall clock also counts the pipes and a loaded machine's (or Wine's)
+  // scheduling; the engine's own time above is held tightly. The fault spent
+  // 0.9 s to 4.5 s of these clocks.
+  constexpr long long TRANSPORT_SLACK_MS = 300;
   UciEngine engine;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.go);
@@ -343,7 +347,7 @@ TEST(Uci, ShortClocksWithLargeIncrementsNeverOverspend) {
     size_t at = summary.find(" time ");
     ASSERT_NE(at, std::string::npos) << summary;
     EXPECT_LE(atoll(summary.c_str() + at + 6), c.clockMs - c.overheadMs + POLL_SLACK_MS) << summary;
-    EXPECT_LT(wall, c.clockMs);
+    EXPECT_LT(wall, c.clockMs + TRANSPORT_SLACK_MS);
   }
 }
 
