@@ -79,7 +79,7 @@ inline int PopLowest(Bitboard &b) { int s = __builtin_ctzll(b); b &= b - 1; retu
 extern Position GamePosition;          // the game's position
 extern int twWhite, twBlack;           // material of each side without the king
 extern int pieces;                     // pieces on the board, kings included
-extern const int nPieceValue[6];       // VALUE_KING ... VALUE_PAWN of board/score.h, by piece type
+extern const int nPieceValue[6];       // VALUE_KING ... VALUE_PAWN of platform/score.h, by piece type
 extern uint64_t SignatureKeys[850];    // piece keys, side keys, castling keys, ep keys
 extern int nHasPopcnt;                 // processor has a population-count instruction
 

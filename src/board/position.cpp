@@ -1,7 +1,7 @@
 // The game's position, material totals, signatures, the start layout and the
 // invariant check that debug builds run after every change of a position.
 #include "board/board.h"
-#include "board/score.h"
+#include "platform/score.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/score.h"
+#include "platform/score.h"
 #include "search/hash.h"
 #include "tablebase/tablebase.h"
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/score.h"
 #include "eval/eval.h"
-#include "shell/config.h"
-#include "shell/platform.h"
+#include "platform/config.h"
+#include "platform/platform.h"
+#include "platform/score.h"
 
 HashEntry *HashTable = nullptr;
 uint64_t nHashMask = 0;

@@ -3,9 +3,9 @@
 // score, best move and principal variation the think cycle receives.
 #include <cstring>
 
+#include "platform/platform.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 #include "shell/uci.h"
 

@@ -5,7 +5,7 @@
 #include <cassert>
 #include <cstdint>
 #include "board/board.h"
-#include "board/score.h"
+#include "platform/score.h"
 
 constexpr int SEARCH_MAX_PLY = 128;
 

@@ -3,8 +3,8 @@
 // of the current iteration has dropped below the previous one.
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "book/book.h"
 #include "eval/eval.h"
+#include "platform/platform.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 #include "shell/uci.h"
 #include "tablebase/tablebase.h"

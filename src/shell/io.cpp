@@ -1,7 +1,7 @@
 // Command lines from standard input and the prompt.
 #include <cstring>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "shell/shell.h"
 
 char szLine[256];

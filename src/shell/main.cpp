@@ -6,10 +6,10 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "platform/datafiles.h"
+#include "platform/platform.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "shell/datafiles.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 

@@ -1,16 +1,12 @@
 // The engine shell: command lines, the command interpreter with the engine's
 // modes, clock and limit commands, game-end claims, the think cycle and the
-// main loop. Configuration and log have their own leaf header, shell/config.h.
+// main loop. Configuration and log live on the platform floor, platform/config.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include "board/board.h"
-#include "shell/config.h"
-
-// ---- Identification ----
-extern const char *const szEngineName;    // "Tolvane 0.85n-64"
-extern const char *const szBuildDate;     // "(12/12/12)"
+#include "platform/config.h"
 
 // ---- Command lines ----
 extern char szLine[256];                  // last input line, newline included

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 
 int nIterDepth = 1;

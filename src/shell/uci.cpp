@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "book/book.h"
+#include "platform/platform.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 

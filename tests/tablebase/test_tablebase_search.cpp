@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "platform/platform.h"
 #include "search/hash.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
