@@ -30,7 +30,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
-#include "search/hash.h"
+#include "memory/hash.h"
 #include "shell/shell.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "eval/eval.h"
+#include "memory/hash.h"
 #include "platform/config.h"
-#include "search/hash.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // score, best move and principal variation the think cycle receives.
 #include <cstring>
 
+#include "memory/hash.h"
 #include "platform/platform.h"
-#include "search/hash.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"

@@ -2,6 +2,7 @@
 // quiet (every legal move when in check), with a delta margin and a static
 // exchange count that skip captures which cannot pay.
 #include "eval/eval.h"
+#include "memory/hash.h"
 #include "search/search.h"
 #include "shell/shell.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "eval/eval.h"
+#include "memory/hash.h"
 #include "platform/platform.h"
-#include "search/hash.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"

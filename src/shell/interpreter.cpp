@@ -10,8 +10,8 @@
 
 #include "book/book.h"
 #include "eval/eval.h"
+#include "memory/hash.h"
 #include "platform/platform.h"
-#include "search/hash.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "shell/uci.h"

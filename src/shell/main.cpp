@@ -6,9 +6,9 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "memory/hash.h"
 #include "platform/datafiles.h"
 #include "platform/platform.h"
-#include "search/hash.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "book/book.h"
+#include "memory/hash.h"
 #include "platform/platform.h"
-#include "search/hash.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"

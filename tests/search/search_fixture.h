@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "memory/hash.h"
 #include "platform/platform.h"
-#include "search/hash.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "support/test_env.h"
