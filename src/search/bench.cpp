@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "memory/hash.h"
 #include "platform/platform.h"
@@ -46,7 +47,10 @@ int RunBench(int depth) {
                    nPollMask, SetupSignature};
   std::memcpy(SavedHistory, GameHistory, sizeof(GameHistory));
 
-  // The speed is the search's own: fresh memory is faulted in before the clock starts.
+  // The bench's own search record, apart from the think cycle's. The speed is
+  // the search's own: fresh memory is faulted in before the clock starts.
+  const std::unique_ptr<SearchState> state = std::make_unique<SearchState>();
+  SearchState &s = *state;
   TouchHashTables();
   uint64_t totalNodes = 0;
   const uint32_t benchStart = TickCount();
@@ -59,12 +63,12 @@ int RunBench(int depth) {
       continue;
     }
     // Fresh tables for every position: the fingerprint must not depend on the order.
-    PrepareFixedDepthSearch(depth);
-    const int score = SearchToDepth(depth);
+    PrepareFixedDepthSearch(s, depth);
+    const int score = SearchToDepth(s, depth);
     char text[16] = "none";
-    if (CurrentPv.count > 0) MoveText(text, BestMove, 0);
-    std::printf("Position %d: %" PRIu64 " nodes, score %d, best %s\n", index, nNodes, score, text);
-    totalNodes += nNodes;
+    if (s.currentPv.count > 0) MoveText(text, s.bestMove, 0);
+    std::printf("Position %d: %" PRIu64 " nodes, score %d, best %s\n", index, s.nNodes, score, text);
+    totalNodes += s.nNodes;
   }
   uint32_t ms = TickCount() - benchStart;
   if (ms == 0) ms = 1;

@@ -30,8 +30,8 @@ bool Append(char *line, int &len, int limit, const char *text) {
 
 }  // namespace
 
-void PrintThinking(int score, int side, const char *marker, int final) {
-  if (nUciMode) return PrintUciInfo(score, marker);
+void PrintThinking(const SearchState &s, int score, int side, const char *marker, int final) {
+  if (nUciMode) return PrintUciInfo(s, score, marker);
   char line[LINE_SIZE];
   char text[16];
   const int movesLimit = LINE_SIZE - TAIL_RESERVE;
@@ -40,8 +40,8 @@ void PrintThinking(int score, int side, const char *marker, int final) {
   if (!marker) marker = "";
 
   const uint32_t elapsed = TickCount() - nThinkStart;
-  int len = std::snprintf(line, sizeof(line), "%2d %5d %6d %9" PRIu64 " ", nIterDepth, score,
-                          (int)(elapsed / 10), nNodes);
+  int len = std::snprintf(line, sizeof(line), "%2d %5d %6d %9" PRIu64 " ", s.nIterDepth, score,
+                          (int)(elapsed / 10), s.nNodes);
   if (len < 0) len = 0;
   if (len >= movesLimit) len = movesLimit - 1;   // cannot happen with sane fields
   line[len] = '\0';
@@ -55,8 +55,8 @@ void PrintThinking(int score, int side, const char *marker, int final) {
 
   // A mate score limits the line to the moves up to the mate; a line that
   // would not fit stops at the last whole move.
-  for (int i = 0; i < CurrentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
-    MoveText(text, CurrentPv.moves[i], 0);
+  for (int i = 0; i < s.currentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
+    MoveText(text, s.currentPv.moves[i], 0);
     char piece[64];
     std::snprintf(piece, sizeof(piece), "%s%.32s ", text, i == 0 ? marker : "");
     if (!Append(line, len, movesLimit, piece)) break;
@@ -64,7 +64,7 @@ void PrintThinking(int score, int side, const char *marker, int final) {
 
   if (elapsed != 0) {
     char speed[TAIL_RESERVE];
-    std::snprintf(speed, sizeof(speed), "(%" PRIu64 " KNPS)", nNodes / elapsed);
+    std::snprintf(speed, sizeof(speed), "(%" PRIu64 " KNPS)", s.nNodes / elapsed);
     Append(line, len, LINE_SIZE - 1, speed);
   }
   Append(line, len, LINE_SIZE, "\n");

@@ -26,9 +26,9 @@ int64_t OverrunLimit(int drop, int cur, int64_t T) {
 
 }  // namespace
 
-bool CheckTime() {
+bool CheckTime(const SearchState &s) {
   if (nEngineMode == ENGINE_PONDERING) return true;
-  if (nNodeLimit && nNodes >= nNodeLimit) return false;
+  if (nNodeLimit && s.nNodes >= nNodeLimit) return false;
 
   const uint32_t now = TickCount();
   const uint32_t sinceStart = now - nThinkStart;
@@ -43,13 +43,13 @@ bool CheckTime() {
   if (nDepthLimited) return true;
 
   if (elapsed > ((int64_t)nClockLeft + nFischerInc) / 2) return false;
-  if (nFailHighPending || nRootFailLow) return true;
+  if (s.nFailHighPending || s.nRootFailLow) return true;
   if (elapsed < nThinkTime) return true;
 
-  if (nRootScore == SCORE_NONE) return SavedPv.count == 0;
+  if (s.nRootScore == SCORE_NONE) return s.savedPv.count == 0;
 
-  const int cur = nRootScore;
-  const int prev = nPrevScore;
+  const int cur = s.nRootScore;
+  const int prev = s.nPrevScore;
   if (cur >= prev || cur > 200) return false;
   const int64_t limit = OverrunLimit(prev - cur, cur, nThinkTime);
   return limit >= 0 && elapsed <= limit;

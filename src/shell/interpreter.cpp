@@ -339,8 +339,8 @@ bool AppendGameHistory(const Move &move) {
 
 void NewGame() {
   ClearHashTables(1);
-  ClearHistory();
-  ClearKillers();
+  ClearHistory(ThinkState());
+  ClearKillers(ThinkState());
   SetStartPosition(GamePosition);
   ASSERT_POSITION(GamePosition);
   memset(GameHistory, 0, sizeof GameHistory);

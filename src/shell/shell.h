@@ -8,6 +8,8 @@
 #include "board/board.h"
 #include "platform/config.h"
 
+struct SearchState;
+
 // ---- Command lines ----
 extern char szLine[256];                  // last input line, newline included
 extern char szCommand[256];               // its first word
@@ -75,12 +77,14 @@ int IsInsufficientMaterial(const Position &pos);  // kings and one lone minor pi
 int ClaimDraw();
 
 // ---- Think cycle ----
-// Depth of the running iteration; last known score (shown when a think ends without one);
-// the last move came from the book (so no pondering); hopeless moves in a row towards resigning.
-extern int nIterDepth, nLastScore, nBookMove, nResignCount;
+// Last known score (shown when a think ends without one); the last move came from the
+// book (so no pondering); hopeless moves in a row towards resigning.
+extern int nLastScore, nBookMove, nResignCount;
 extern uint32_t nThinkStart;              // TickCount at the start of the think
 extern int nPonderTime;                   // ms pondered before a ponder hit, not charged to the clock
 extern Move PonderMove;                   // the expected reply a ponder search runs on
+// The think cycle's search record, kept from one think to the next (see search.h).
+SearchState &ThinkState();
 void Think();                             // book move or search, move sent, ponder prepared
 constexpr int BOOK_MOVE_LIMIT = 60;       // the book is asked only in the first 60 half-moves
 int FindMove(const Move *list, int count, const Move &m);  // index of the same move in list, or -1

@@ -11,13 +11,19 @@
 #include "search/search.h"
 #include "shell/shell.h"
 
-int nIterDepth = 1;
 int nLastScore = 0;
 int nBookMove = 1;
 int nResignCount = 0;
 uint32_t nThinkStart = 0;
 int nPonderTime = 0;
 Move PonderMove;
+
+SearchState &ThinkState() {
+  // Made on first use and kept for the whole run: the history table carries
+  // over from one think to the next.
+  static SearchState *const state = new SearchState();
+  return *state;
+}
 
 // Index of the legal move that is the same move as m, or -1.
 int FindMove(const Move *list, int count, const Move &m) {
@@ -76,15 +82,16 @@ bool PlayBookMove() {
   Move bookMove;
   if (!FindBookMove(bookMove)) return false;
   nBookMove = 1;
-  BestMove = bookMove;
+  SearchState &s = ThinkState();
+  s.bestMove = bookMove;
   char moveText[16];
-  MoveText(moveText, BestMove, 1);
+  MoveText(moveText, s.bestMove, 1);
   printf("\n%s\n", moveText);
   fflush(stdout);
   // Ended with a line feed, so the next reply is not glued onto the chat line.
   if (nKibitz || nOpponentComputer) printf("tellics kibitz book move:%s\n", moveText);
   LogPrint("< book %s\n", moveText);
-  PlayOnBoard(BestMove);
+  PlayOnBoard(s.bestMove);
   return true;
 }
 
@@ -92,7 +99,7 @@ bool PlayBookMove() {
 
 int StartThink(Move *rootMoves) {
   nBookMove = 0;
-  ResetThinkState();
+  ResetThinkState(ThinkState());
   if (nEngineMode != ENGINE_ANALYZING) {
     LogPrint("think start, setting to ENGINE_THINKING\n");
     nEngineMode = ENGINE_THINKING;
@@ -106,13 +113,14 @@ int StartThink(Move *rootMoves) {
 }
 
 int Deepen(int rootCount) {
+  SearchState &s = ThinkState();
   int score = SCORE_NONE;
   bool mateSeen = false;
   for (;;) {
-    score = SearchIteration();
+    score = SearchIteration(s);
     if (StopRequested()) break;
 
-    if (CurrentPv.count == 0 && SavedPv.count == 0) {  // no legal move
+    if (s.currentPv.count == 0 && s.savedPv.count == 0) {  // no legal move
       if (nEngineMode == ENGINE_PONDERING) {
         LogPrint("backing out the pondering move because there is no legal reply\n");
         if (PonderMoveOnBoard()) TakeBackLast(PonderMove);
@@ -126,12 +134,12 @@ int Deepen(int rootCount) {
     if (rootCount == 1 && nEngineMode == ENGINE_THINKING) {
       // A forced reply: with pondering, search on a little so the expected
       // reply is known when the move goes out.
-      if (!nPonder || nIterDepth >= 5) break;
+      if (!nPonder || s.nIterDepth >= 5) break;
       mateSeen = false;
       checkDepthLimit = true;
     }
     if (!checkDepthLimit) {
-      if (nIterDepth >= 5 && score >= SCORE_MATE - nIterDepth && score != SCORE_NONE &&
+      if (s.nIterDepth >= 5 && score >= SCORE_MATE - s.nIterDepth && score != SCORE_NONE &&
           nEngineMode == ENGINE_THINKING) {
         if (mateSeen) break;  // a mate seen in two iterations in a row is trusted
         mateSeen = true;
@@ -140,8 +148,8 @@ int Deepen(int rootCount) {
       }
     }
 
-    if (nDepthLimited && nIterDepth >= nDepthLimit) break;
-    if (++nIterDepth <= MAX_ITERATIONS) continue;
+    if (nDepthLimited && s.nIterDepth >= nDepthLimit) break;
+    if (++s.nIterDepth <= MAX_ITERATIONS) continue;
 
     if (nEngineMode != ENGINE_THINKING)
       WaitForCommand("<max search depth reached ... waiting for command>\n");
@@ -156,6 +164,7 @@ enum SendResult { SENT_NOTHING_LEGAL, SENT_MOVE, SENT_REFUSAL };
 
 // Sends the move found, then claims what it brings and resigns when hopeless.
 SendResult SendMove(int score) {
+  SearchState &s = ThinkState();
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
   if (count == 0) return SENT_NOTHING_LEGAL;
@@ -165,26 +174,26 @@ SendResult SendMove(int score) {
   }
   // Only a legal move ever goes out: when the search was stopped before it had
   // a line, play the first legal move instead.
-  bool searched = CurrentPv.count > 0 || SavedPv.count > 0;
-  int index = searched ? FindMove(list, count, BestMove) : -1;
+  bool searched = s.currentPv.count > 0 || s.savedPv.count > 0;
+  int index = searched ? FindMove(list, count, s.bestMove) : -1;
   if (index < 0) {
     LogPrint("no move from the search, playing the first legal move\n");
     index = 0;
     score = SCORE_NONE;
   }
-  BestMove = list[index];
+  s.bestMove = list[index];
 
   bool scoreKnown = score != SCORE_NONE && score != SCORE_INFINITE && score != -SCORE_INFINITE;
   if (scoreKnown) nLastScore = score;
-  PrintThinking(scoreKnown ? score : nLastScore, 1 - GamePosition.nSideToMove, "", 1);
+  PrintThinking(s, scoreKnown ? score : nLastScore, 1 - GamePosition.nSideToMove, "", 1);
 
   char moveText[16];
-  MoveText(moveText, BestMove, 1);
+  MoveText(moveText, s.bestMove, 1);
   printf("\n%s\n", moveText);
   fflush(stdout);
 
   int mover = GamePosition.nSideToMove;
-  PlayOnBoard(BestMove);
+  PlayOnBoard(s.bestMove);
   LogPrint("< %s, nFifty=%d\n", moveText, GamePosition.nFifty);
 
   // Mate is claimed from the board itself, so a wrong search score can never
@@ -222,11 +231,12 @@ void ClaimNoLegalMove() {
 }  // namespace
 
 bool ExpectedReply(const Move &played, Move &reply) {
+  const SearchState &s = ThinkState();
   const PvRecord *line = nullptr;
-  if (CurrentPv.count > 1 && SameMove(CurrentPv.moves[0], played))
-    line = &CurrentPv;
-  else if (SavedPv.count > 1 && SameMove(SavedPv.moves[0], played))
-    line = &SavedPv;
+  if (s.currentPv.count > 1 && SameMove(s.currentPv.moves[0], played))
+    line = &s.currentPv;
+  else if (s.savedPv.count > 1 && SameMove(s.savedPv.moves[0], played))
+    line = &s.savedPv;
   if (!line) return false;
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
@@ -241,7 +251,7 @@ namespace {
 // Makes the expected reply and asks the main loop for a ponder search on it.
 void PreparePonder() {
   Move reply;
-  if (!ExpectedReply(BestMove, reply)) {
+  if (!ExpectedReply(ThinkState().bestMove, reply)) {
     LogPrint("Bailing on pondering as there is no expected reply in the PV\n");
     return;
   }

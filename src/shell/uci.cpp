@@ -525,18 +525,19 @@ void Go(const char *line) {
   int rootCount = StartThink(rootMoves);
   Deepen(rootCount);
   WaitForStop();
+  const SearchState &s = ThinkState();
 
   if (bBookAtPonderHit) {
     SendBestMove(&BookAtPonderHit, false);
   } else {
     // Only a legal move goes out: without a line from the search, the first
     // legal move (of those the interface allowed).
-    bool searched = CurrentPv.count > 0 || SavedPv.count > 0;
-    int index = searched ? FindMove(legal, legalCount, BestMove) : -1;
+    bool searched = s.currentPv.count > 0 || s.savedPv.count > 0;
+    int index = searched ? FindMove(legal, legalCount, s.bestMove) : -1;
     if (index < 0) index = nSearchMoves > 0 ? FindMove(legal, legalCount, SearchMoves[0]) : 0;
     uint32_t elapsed = TickCount() - nGoStart;
-    printf("info depth %d nodes %" PRIu64 " time %u nps %" PRIu64 "\n", nIterDepth, nNodes, elapsed,
-           elapsed ? nNodes * 1000 / elapsed : 0);
+    printf("info depth %d nodes %" PRIu64 " time %u nps %" PRIu64 "\n", s.nIterDepth, s.nNodes, elapsed,
+           elapsed ? s.nNodes * 1000 / elapsed : 0);
     SendBestMove(&legal[index], searched);
   }
   EndSearch();
@@ -654,11 +655,11 @@ struct LineBuilder {
 
 }  // namespace
 
-void PrintUciInfo(int score, const char *marker) {
+void PrintUciInfo(const SearchState &s, int score, const char *marker) {
   LineBuilder line;
   char text[16];
   const uint32_t elapsed = TickCount() - nGoStart;
-  line.Add("info depth %d score ", nIterDepth);
+  line.Add("info depth %d score ", s.nIterDepth);
   if (score >= SCORE_MATE_BOUND) {
     int plies = SCORE_MATE - score;  // the engine mates in this many plies
     line.Add("mate %d", plies < 1 ? 1 : (plies + 1) / 2);
@@ -670,14 +671,14 @@ void PrintUciInfo(int score, const char *marker) {
   }
   if (marker && marker[0] == '!') line.Add(" lowerbound");
   if (marker && marker[0] == '?') line.Add(" upperbound");
-  line.Add(" nodes %" PRIu64 " nps %" PRIu64 " time %u", nNodes, elapsed ? nNodes * 1000 / elapsed : 0,
+  line.Add(" nodes %" PRIu64 " nps %" PRIu64 " time %u", s.nNodes, elapsed ? s.nNodes * 1000 / elapsed : 0,
            elapsed);
-  if (CurrentPv.count > 0) line.Add(" pv");
+  if (s.currentPv.count > 0) line.Add(" pv");
   // A mate score ends the line at the mate, as the xboard lines do; a move
   // that would not fit whole ends it too.
-  for (int i = 0; i < CurrentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
+  for (int i = 0; i < s.currentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
     if (line.length + 16 >= (int)sizeof line.text) break;
-    line.Add(" %s", UciMoveText(text, CurrentPv.moves[i]));
+    line.Add(" %s", UciMoveText(text, s.currentPv.moves[i]));
   }
   line.Add("\n");
   fputs(line.text, stdout);

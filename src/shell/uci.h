@@ -4,10 +4,12 @@
 // dialogue differs.
 #pragma once
 
+struct SearchState;
+
 extern int nUciMode;                      // set for good once "uci" was the first command
 
 [[noreturn]] void UciMain();              // identification, then the UCI command loop
 void UciCommand();                        // carry out the UCI line begun in szLine (idle or in a search poll)
 // One "info depth ... score ... pv ..." line for a new best root line; marker "!" or "?"
 // marks a fail-high (lower bound) or fail-low (upper bound).
-void PrintUciInfo(int score, const char *marker);
+void PrintUciInfo(const SearchState &s, int score, const char *marker);

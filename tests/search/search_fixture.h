@@ -14,6 +14,9 @@
 #include "support/test_env.h"
 #include "tablebase/tablebase.h"
 
+// The search record every search test works on (the think cycle keeps its own).
+inline SearchState &State = *new SearchState();
+
 // Search depth for the deeper tests: shallower in the slow sanitizer run.
 inline int QuickTestDepth() { return QuickTests() ? 6 : 9; }
 
@@ -29,7 +32,7 @@ class SearchTest : public ::testing::Test {
 
   void SetUp() override {
     // Never polls: the test's own standard input is not an interface.
-    PrepareFixedDepthSearch(SEARCH_MAX_PLY);
+    PrepareFixedDepthSearch(State, SEARCH_MAX_PLY);
     nLog = 0;
     nKibitz = 0;
     nOpponentComputer = 0;
@@ -47,16 +50,16 @@ class SearchTest : public ::testing::Test {
 
   // The search's own copy of the game, as SearchIteration prepares it.
   static void CopyGameToSearch() {
-    SearchPosition = GamePosition;
-    std::memcpy(SearchHistory, GameHistory, sizeof(GameHistory));
-    nSearchHistoryCount = nGameMove;
-    nPly = 0;
-    nExtensions = 0;
-    nQuiescencePly = 0;
+    State.position = GamePosition;
+    std::memcpy(State.history, GameHistory, sizeof(GameHistory));
+    State.nHistoryCount = nGameMove;
+    State.nPly = 0;
+    State.nExtensions = 0;
+    State.nQuiescencePly = 0;
   }
 
   // Iterative deepening to depth as the think cycle runs it; returns the last score.
-  static int Think(int depth) { return SearchToDepth(depth); }
+  static int Think(int depth) { return SearchToDepth(State, depth); }
 
   static Move MakeTestMove(int from, int to, int flags = 0) {
     Move m;

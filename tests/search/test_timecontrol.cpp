@@ -56,12 +56,12 @@ TEST_F(TimeControlTest, DecidesByModeBudgetAndScoreDrop) {
     nClockLeft = c.clockLeft;
     nFischerInc = c.inc;
     nPonderTime = c.ponderTime;
-    nFailHighPending = c.failHigh;
-    nRootFailLow = c.failLow;
-    nRootScore = c.root;
-    nPrevScore = c.prev;
-    SavedPv.count = c.savedPv;
+    State.nFailHighPending = c.failHigh;
+    State.nRootFailLow = c.failLow;
+    State.nRootScore = c.root;
+    State.nPrevScore = c.prev;
+    State.savedPv.count = c.savedPv;
     nThinkStart = TickCount() - (uint32_t)c.elapsed;
-    EXPECT_EQ(CheckTime(), c.goOn) << c.what;
+    EXPECT_EQ(CheckTime(State), c.goOn) << c.what;
   }
 }
