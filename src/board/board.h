@@ -76,7 +76,11 @@ inline int LowestSquare(Bitboard b) { return __builtin_ctzll(b); }
 inline int PopLowest(Bitboard &b) { int s = __builtin_ctzll(b); b &= b - 1; return s; }
 
 // ---- Process-wide state owned by the board ----
+// The game: its position, the moves that led there and the position it was set up from.
 extern Position GamePosition;          // the game's position
+extern Move GameHistory[MAX_GAME_MOVES];  // moves played, each with sigAfter
+extern int nGameMove;                  // records in GameHistory
+extern uint64_t SetupSignature;        // position given by setboard/loadfen (0: the start position)
 extern int twWhite, twBlack;           // material of each side without the king
 extern int pieces;                     // pieces on the board, kings included
 extern const int nPieceValue[6];       // VALUE_KING ... VALUE_PAWN of platform/score.h, by piece type
@@ -224,6 +228,12 @@ inline bool SameMove(const Move &a, const Move &b) {
 // position, so this holds only between moves generated in one position.
 inline bool IdenticalMove(const Move &a, const Move &b) {
   return a.nFrom == b.nFrom && a.nTo == b.nTo && a.nFlags == b.nFlags;
+}
+// Index of the move in list that is the same move as m (SameMove), or -1.
+inline int FindMove(const Move *list, int count, const Move &m) {
+  for (int i = 0; i < count; ++i)
+    if (SameMove(list[i], m)) return i;
+  return -1;
 }
 
 // Coordinate text "e2e4", "e7e8Q"; with prefix "move e2e4". buf holds at least 16 bytes.

@@ -1,11 +1,15 @@
-// The game's position, material totals, signatures, the start layout and the
-// invariant check that debug builds run after every change of a position.
+// The game (position, moves and set-up signature), the material totals,
+// signatures, the start layout and the invariant check that debug builds run
+// after every change of a position.
 #include "board/board.h"
 #include "platform/score.h"
 
 #include <cstring>
 
 Position GamePosition;
+Move GameHistory[MAX_GAME_MOVES];
+int nGameMove = 0;
+uint64_t SetupSignature = 0;
 int twWhite = 0, twBlack = 0;
 int pieces = 0;
 const int nPieceValue[6] = {VALUE_KING, VALUE_QUEEN, VALUE_ROOK, VALUE_BISHOP, VALUE_KNIGHT, VALUE_PAWN};

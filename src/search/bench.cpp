@@ -9,7 +9,6 @@
 #include "memory/hash.h"
 #include "platform/platform.h"
 #include "search/search.h"
-#include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -29,7 +28,7 @@ const char *const BenchPositions[] = {
 struct SavedState {
   Position position;
   int white, black, count;
-  int gameMove, post, depthLimited, depthLimit, fixedTime, egtb, engineMode, engineCommand;
+  int gameMove, egtb, engineMode, engineCommand;
   uint32_t pollMask;
   uint64_t setupSignature;
 };
@@ -42,9 +41,8 @@ int RunBench(int depth) {
   if (depth < 1) depth = 1;
   if (depth > SEARCH_MAX_PLY) depth = SEARCH_MAX_PLY;
 
-  SavedState saved{GamePosition, twWhite, twBlack, pieces, nGameMove, nPost, nDepthLimited,
-                   nDepthLimit, nFixedTime, nEgtbAvailable, nEngineMode, nEngineCommand,
-                   nPollMask, SetupSignature};
+  SavedState saved{GamePosition, twWhite, twBlack, pieces, nGameMove, nEgtbAvailable, nEngineMode,
+                   nEngineCommand, nPollMask, SetupSignature};
   std::memcpy(SavedHistory, GameHistory, sizeof(GameHistory));
 
   // The bench's own search record, apart from the think cycle's. The speed is
@@ -63,7 +61,7 @@ int RunBench(int depth) {
       continue;
     }
     // Fresh tables for every position: the fingerprint must not depend on the order.
-    PrepareFixedDepthSearch(s, depth);
+    PrepareFixedDepthSearch(s);
     const int score = SearchToDepth(s, depth);
     char text[16] = "none";
     if (s.currentPv.count > 0) MoveText(text, s.bestMove, 0);
@@ -82,10 +80,6 @@ int RunBench(int depth) {
   pieces = saved.count;
   std::memcpy(GameHistory, SavedHistory, sizeof(GameHistory));
   nGameMove = saved.gameMove;
-  nPost = saved.post;
-  nDepthLimited = saved.depthLimited;
-  nDepthLimit = saved.depthLimit;
-  nFixedTime = saved.fixedTime;
   nEgtbAvailable = saved.egtb;
   nEngineMode = saved.engineMode;
   nEngineCommand = saved.engineCommand;

@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "memory/hash.h"
-#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
 RootSearchFn RootSearch = Search;
@@ -98,9 +96,7 @@ int SearchIteration(SearchState &s) {
 
 void ResetThinkState(SearchState &s) {
   s.nNodes = 0;
-  nPonderTime = 0;
   s.nIterDepth = 1;
-  nThinkStart = TickCount();
   s.nRootScore = SCORE_NONE;
   s.nPrevScore = SCORE_NONE;
   // Nothing from an earlier think may pass for this think's line.
@@ -108,7 +104,7 @@ void ResetThinkState(SearchState &s) {
   s.savedPv.count = 0;
 }
 
-void PrepareFixedDepthSearch(SearchState &s, int depth) {
+void PrepareFixedDepthSearch(SearchState &s) {
   std::memset(GameHistory, 0, sizeof(GameHistory));
   nGameMove = 0;
   SetupSignature = 0;
@@ -117,10 +113,7 @@ void PrepareFixedDepthSearch(SearchState &s, int depth) {
   ClearKillers(s);
   // The result must not depend on which tablebase files are installed.
   nEgtbAvailable = 0;
-  nPost = 0;
-  nDepthLimited = 1;
-  nDepthLimit = depth;
-  nFixedTime = 0;
+  s.report = &QuietReport();
   nPollMask = POLL_MASK_NEVER;
   nEngineMode = ENGINE_THINKING;
   nEngineCommand = COMMAND_NONE;

@@ -4,7 +4,6 @@
 #include "eval/eval.h"
 #include "memory/hash.h"
 #include "search/search.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ int Quiesce(SearchState &s, int alpha, int beta, PvRecord &pv) {
   AssertNodeEntry(s, alpha, beta);
   pv.count = 0;
   if (s.nQuiescencePly != 0) s.nNodes++;
-  if ((s.nNodes & nPollMask) == 0) SearchPoll(s);
+  if ((s.nNodes & nPollMask) == 0) s.report->Poll(s);
   if (StopRequested()) return 0;
 
   // The window clamps the evaluation, and a clamped score can never fall

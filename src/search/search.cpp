@@ -6,9 +6,7 @@
 
 #include "eval/eval.h"
 #include "memory/hash.h"
-#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -64,21 +62,6 @@ int IndexOfMove(const Move *list, int count, const Move &m) {
   return -1;
 }
 
-// A command read by the poll works on the game's position, while twWhite,
-// twBlack and pieces describe the search's. The command sees the game's own
-// totals, and the search gets its own back unchanged: a command that changes
-// the game's material (a ponder miss, a dropped expected reply) also stops the
-// search, which unwinds on its own totals, and SearchIteration counts the
-// game's totals afresh when it returns.
-void InterpretDuringSearch() {
-  const int searchWhite = twWhite, searchBlack = twBlack, searchPieces = pieces;
-  SetTotals(GamePosition);
-  Interpret();
-  twWhite = searchWhite;
-  twBlack = searchBlack;
-  pieces = searchPieces;
-}
-
 void RootReport(SearchState &s, int score, int alpha, int beta) {
   s.nFailHighPending = 0;
   const char *marker = "";
@@ -89,31 +72,34 @@ void RootReport(SearchState &s, int score, int alpha, int beta) {
     marker = "!";
     if (score < 300) s.nFailHighPending = 1;
   }
-  PrintThinking(s, score, s.position.nSideToMove, marker, 0);
+  s.report->NewBestLine(s, score, marker);
 }
+
+// Says nothing and lets the search run to its own end.
+class Quiet final : public SearchReport {
+ public:
+  void NewBestLine(const SearchState &, int, const char *) override {}
+  void FinalMove(const SearchState &, const Move &, int) override {}
+  void Poll(const SearchState &) override {}
+};
 
 }  // namespace
 
+int nEngineMode = ENGINE_IDLE;
+int nEngineCommand = COMMAND_NONE;
+uint32_t nPollMask = 0x1fff;
 Move SearchMoves[MAX_MOVES];
 int nSearchMoves = 0;
+
+SearchReport &QuietReport() {
+  static Quiet quiet;
+  return quiet;
+}
 
 bool HasPieces(const Position &pos) {
   const int c = pos.nSideToMove;
   return (pos.bbPieces[PieceIndex(QUEEN, c)] | pos.bbPieces[PieceIndex(ROOK, c)] |
           pos.bbPieces[PieceIndex(BISHOP, c)] | pos.bbPieces[PieceIndex(KNIGHT, c)]) != 0;
-}
-
-void SearchPoll(SearchState &s) {
-  // Once the input has ended, a think for the engine's own move runs on to
-  // its limits as if the input had gone quiet (the main loop ends after it);
-  // analysis or pondering would wait for nobody, so the engine ends at once.
-  if (!nInputEnded && InputAvailable()) {
-    const int r = ReadCommandLine(0);
-    if (r == 1) InterpretDuringSearch();
-    else if (r == -1 && nEngineMode != ENGINE_THINKING) QuitEngine(0);
-  }
-  if (nEngineMode != ENGINE_ANALYZING && !CheckTime(s) && nEngineCommand != COMMAND_ABORT)
-    nEngineCommand = COMMAND_MOVE_NOW;
 }
 
 int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
@@ -128,7 +114,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   // move never hands back a line left over from an earlier sibling.
   pv.count = 0;
 
-  if ((s.nNodes & nPollMask) == 0) SearchPoll(s);
+  if ((s.nNodes & nPollMask) == 0) s.report->Poll(s);
   if (StopRequested()) return 0;
 
   const uint64_t sig = pos.sigPosition;

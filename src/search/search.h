@@ -1,5 +1,8 @@
 // The search: iteration with aspiration window, principal alpha-beta search,
-// quiescence with static exchange, move ordering, time control, report lines.
+// quiescence with static exchange and move ordering. It works on one record
+// (SearchState) and tells its front end what it finds through an interface
+// (SearchReport); the front end formats the lines, reads input at the poll
+// points and decides on the clock. It includes nothing of a front end.
 #pragma once
 
 #include <cassert>
@@ -20,6 +23,41 @@ struct KillerSlot {
   Move move;
   int32_t score;
 };
+
+// ---- Control: set by the front end, read by the running search ----
+enum EngineMode { ENGINE_IDLE = 0, ENGINE_THINKING = 1, ENGINE_PONDERING = 2, ENGINE_ANALYZING = 3 };
+enum EngineCommand { COMMAND_NONE = 0, COMMAND_MOVE_NOW = 1, COMMAND_ABORT = 2, COMMAND_PONDER = 3 };
+extern int nEngineMode, nEngineCommand;   // EngineMode; EngineCommand for the search or main loop
+// The running search has been told to stop: move now, or abort without a move.
+inline bool StopRequested() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
+extern uint32_t nPollMask;                // search polls when (nNodes & nPollMask) == 0
+constexpr uint32_t POLL_MASK_NEVER = 0xffffffffu;  // polls only after 2^32 nodes: not within a fixed search
+
+struct SearchState;
+
+// What a search hands its front end, which formats it for its protocol
+// (xboard thinking lines, UCI info lines), and the poll points, where the
+// front end reads waiting input and checks the clock; a command it carries
+// out there may stop the search through nEngineCommand. One search reports
+// to one front end: the record names it.
+class SearchReport {
+ public:
+  // A new best line at the root of the running iteration: s.currentPv, with
+  // score for the side to move; marker "!" a fail high, "?" a fail low, "" exact.
+  virtual void NewBestLine(const SearchState &s, int score, const char *marker) = 0;
+  // The think is over and move (legal in GamePosition) is the one played,
+  // score its last known score; s holds the search that chose it.
+  virtual void FinalMove(const SearchState &s, const Move &move, int score) = 0;
+  // Every nPollMask + 1 nodes.
+  virtual void Poll(const SearchState &s) = 0;
+
+ protected:
+  ~SearchReport() = default;
+};
+
+// The report of a search nobody watches (the benchmark, tests): says nothing,
+// never stops the search.
+SearchReport &QuietReport();
 
 // One search's working state: the copy of the game it searches, the path
 // down to the current node, its counters and scores, its lines and its
@@ -42,6 +80,7 @@ struct SearchState {
   PvRecord currentPv{}, savedPv{};       // this iteration's line; the last accepted line
   KillerSlot killers[SEARCH_MAX_PLY + 2][2]{};  // two quiet cut-off moves per ply
   int historyTable[64][64]{};            // quiet-move history by from and to square
+  SearchReport *report = &QuietReport(); // where the lines and the poll points go
 };
 
 // The only root moves searched, when the interface names them: input to every
@@ -64,8 +103,8 @@ int SearchIteration(SearchState &s);             // one iteration at depth s.nIt
 // Fresh per-think state: no nodes, scores or lines, iteration 1.
 void ResetThinkState(SearchState &s);
 // Clean engine state for a fixed-depth search of GamePosition (bench, tests): empty
-// history, cleared tables, no output, tablebases or polling, depth limit `depth`.
-void PrepareFixedDepthSearch(SearchState &s, int depth);
+// game history, cleared tables, the quiet report, no tablebases or polling.
+void PrepareFixedDepthSearch(SearchState &s);
 // Iterative deepening of GamePosition from depth 1 to depth, after ResetThinkState;
 // stops early when there is no legal move. Returns the last iteration's score.
 int SearchToDepth(SearchState &s, int depth);
@@ -102,9 +141,6 @@ inline void SetPv(PvRecord &pv, const Move &move, const PvRecord &child) {
   for (int k = 0; k < n; k++) pv.moves[k + 1] = child.moves[k];
   pv.count = n + 1;
 }
-bool CheckTime(const SearchState &s);            // true: the search may go on
-void SearchPoll(SearchState &s);                 // read/interpret a waiting line, ask CheckTime
-void PrintThinking(const SearchState &s, int score, int side, const char *marker, int final);
 // Fixed-depth search over a fixed set of positions with fresh tables; prints nodes and speed.
 int RunBench(int depth);
 constexpr int BENCH_DEFAULT_DEPTH = 9;           // depth of a plain `tolvane bench`

@@ -17,17 +17,11 @@
 #include "shell/uci.h"
 #include "tablebase/tablebase.h"
 
-int nEngineMode = ENGINE_IDLE;
-int nEngineCommand = COMMAND_NONE;
 int nComputerSide = COMPUTER_SIDE_NONE;
 int nCommandPending = 0;
 int nPost = 1;
 int nPonder = 0;
 int nOpponentComputer = 0;
-uint64_t SetupSignature = 0;
-
-Move GameHistory[MAX_GAME_MOVES];
-int nGameMove = 0;
 
 namespace {
 

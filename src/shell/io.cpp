@@ -7,7 +7,6 @@
 char szLine[256];
 char szCommand[256];
 int nXboardMode = 0;
-uint32_t nPollMask = 0x1fff;
 int nInputEnded = 0;
 
 namespace {

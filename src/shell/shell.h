@@ -7,15 +7,12 @@
 #include <cstdio>
 #include "board/board.h"
 #include "platform/config.h"
-
-struct SearchState;
+#include "search/search.h"
 
 // ---- Command lines ----
 extern char szLine[256];                  // last input line, newline included
 extern char szCommand[256];               // its first word
 extern int nXboardMode;                   // no prompt once set
-extern uint32_t nPollMask;                // search polls when (nNodes & nPollMask) == 0
-constexpr uint32_t POLL_MASK_NEVER = 0xffffffffu;  // polls only after 2^32 nodes: not within a fixed search
 // 1 line read, 0 nothing (or an empty/blank line), -1 end of input. With wait set
 // the end of input ends the engine as quit does; a read error ends it with -1.
 int ReadCommandLine(int wait);
@@ -24,22 +21,14 @@ int ReadCommandLine(int wait);
 extern int nInputEnded;
 void Prompt();                            // "> " unless nXboardMode
 
-// ---- Engine modes and pending commands ----
-enum EngineMode { ENGINE_IDLE = 0, ENGINE_THINKING = 1, ENGINE_PONDERING = 2, ENGINE_ANALYZING = 3 };
-enum EngineCommand { COMMAND_NONE = 0, COMMAND_MOVE_NOW = 1, COMMAND_ABORT = 2, COMMAND_PONDER = 3 };
-extern int nEngineMode, nEngineCommand;   // EngineMode; EngineCommand for the search or main loop
-// The running search has been told to stop: move now, or abort without a move.
-inline bool StopRequested() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
+// ---- Engine modes and pending commands (the mode and the command are the search's, search.h) ----
 constexpr int COMPUTER_SIDE_NONE = 15;   // nComputerSide when the engine plays neither side
 extern int nComputerSide;                 // 0 White, 1 Black, or COMPUTER_SIDE_NONE
 extern int nCommandPending;               // current line deferred until the search unwinds
 // post: thinking output; hard: ponder; computer: the opponent is a program.
 extern int nPost, nPonder, nOpponentComputer;
-extern uint64_t SetupSignature;           // position given by setboard/loadfen
 
-// ---- Game history ----
-extern Move GameHistory[MAX_GAME_MOVES];  // moves played, each with sigAfter
-extern int nGameMove;                     // records in GameHistory
+// ---- Game history (GameHistory and nGameMove are the board's) ----
 // Records a move just made on GamePosition (sigAfter = its signature now);
 // false, and nothing recorded, when the history is full.
 bool AppendGameHistory(const Move &move);
@@ -68,6 +57,7 @@ void CommandTime();
 // movesToGo, when above 0, is the interface's own count of moves to the next control.
 int ComputeThinkBudget(int clockCentiseconds, int movesToGo = 0);
 uint32_t PollMaskForBudget(int thinkTimeMs);  // longer budgets poll input less often
+bool CheckTime(const SearchState &s);     // at a poll of the running search: true, it may go on
 
 // ---- Game-end rules ----
 int IsRepetition(uint64_t sig);           // position occurred twice before in GameHistory
@@ -87,7 +77,6 @@ extern Move PonderMove;                   // the expected reply a ponder search 
 SearchState &ThinkState();
 void Think();                             // book move or search, move sent, ponder prepared
 constexpr int BOOK_MOVE_LIMIT = 60;       // the book is asked only in the first 60 half-moves
-int FindMove(const Move *list, int count, const Move &m);  // index of the same move in list, or -1
 bool FindBookMove(Move &move);            // the book's move for GamePosition, when legal there
 // Fresh search state for a think: thinking, pondering after COMMAND_PONDER, or analysing as
 // set; returns the legal root moves.
@@ -97,6 +86,13 @@ int Deepen(int rootCount);                // iterative deepening until a stop ru
 bool ExpectedReply(const Move &played, Move &reply);
 // The expected reply stands on the board as the last recorded move, the game's position after it.
 bool PonderMoveOnBoard();
+
+// ---- What the search reports, and its polls ----
+// At a poll point: reads and carries out a waiting line, and asks CheckTime.
+void PollDuringSearch(const SearchState &s);
+// One xboard thinking line for s; final: the think's last, which may also go to the server.
+void PrintThinking(const SearchState &s, int score, int side, const char *marker, int final);
+SearchReport &XboardReport();             // the xboard front end's report to the search
 
 // ---- Main loop ----
 [[noreturn]] void MainLoop();             // think when due, else read and carry out commands

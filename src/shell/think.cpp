@@ -25,13 +25,6 @@ SearchState &ThinkState() {
   return *state;
 }
 
-// Index of the legal move that is the same move as m, or -1.
-int FindMove(const Move *list, int count, const Move &m) {
-  for (int i = 0; i < count; ++i)
-    if (SameMove(list[i], m)) return i;
-  return -1;
-}
-
 namespace {
 
 constexpr int MAX_ITERATIONS = SEARCH_MAX_PLY;
@@ -100,6 +93,8 @@ bool PlayBookMove() {
 int StartThink(Move *rootMoves) {
   nBookMove = 0;
   ResetThinkState(ThinkState());
+  nPonderTime = 0;
+  nThinkStart = TickCount();
   if (nEngineMode != ENGINE_ANALYZING) {
     LogPrint("think start, setting to ENGINE_THINKING\n");
     nEngineMode = ENGINE_THINKING;
@@ -185,12 +180,10 @@ SendResult SendMove(int score) {
 
   bool scoreKnown = score != SCORE_NONE && score != SCORE_INFINITE && score != -SCORE_INFINITE;
   if (scoreKnown) nLastScore = score;
-  PrintThinking(s, scoreKnown ? score : nLastScore, 1 - GamePosition.nSideToMove, "", 1);
+  s.report->FinalMove(s, s.bestMove, scoreKnown ? score : nLastScore);
 
   char moveText[16];
   MoveText(moveText, s.bestMove, 1);
-  printf("\n%s\n", moveText);
-  fflush(stdout);
 
   int mover = GamePosition.nSideToMove;
   PlayOnBoard(s.bestMove);
@@ -314,6 +307,7 @@ void Think() {
 
   bool moved = PlayBookMove();
   if (!moved) {
+    ThinkState().report = &XboardReport();
     Move rootMoves[MAX_MOVES];
     int rootCount = StartThink(rootMoves);
     int score = Deepen(rootCount);

@@ -473,6 +473,22 @@ void SendBestMove(const Move *best, bool withPonder) {
     PrintAndLog("bestmove %s\n", text);
 }
 
+// What the search hands the UCI front end: an info line for each new best
+// line; at the end, the closing info line and bestmove with the expected reply.
+class InfoReport final : public SearchReport {
+ public:
+  void NewBestLine(const SearchState &s, int score, const char *marker) override {
+    PrintUciInfo(s, score, marker);
+  }
+  void FinalMove(const SearchState &s, const Move &move, int) override {
+    uint32_t elapsed = TickCount() - nGoStart;
+    printf("info depth %d nodes %" PRIu64 " time %u nps %" PRIu64 "\n", s.nIterDepth, s.nNodes, elapsed,
+           elapsed ? s.nNodes * 1000 / elapsed : 0);
+    SendBestMove(&move, s.currentPv.count > 0 || s.savedPv.count > 0);
+  }
+  void Poll(const SearchState &s) override { PollDuringSearch(s); }
+};
+
 void EndSearch() {
   nEngineMode = ENGINE_IDLE;
   nEngineCommand = COMMAND_NONE;
@@ -521,11 +537,12 @@ void Go(const char *line) {
     nEngineMode = ENGINE_ANALYZING;
     LimitDepthUntilStop();
   }
+  SearchState &s = ThinkState();
+  s.report = &UciReport();
   Move rootMoves[MAX_MOVES];
   int rootCount = StartThink(rootMoves);
-  Deepen(rootCount);
+  const int score = Deepen(rootCount);
   WaitForStop();
-  const SearchState &s = ThinkState();
 
   if (bBookAtPonderHit) {
     SendBestMove(&BookAtPonderHit, false);
@@ -535,10 +552,7 @@ void Go(const char *line) {
     bool searched = s.currentPv.count > 0 || s.savedPv.count > 0;
     int index = searched ? FindMove(legal, legalCount, s.bestMove) : -1;
     if (index < 0) index = nSearchMoves > 0 ? FindMove(legal, legalCount, SearchMoves[0]) : 0;
-    uint32_t elapsed = TickCount() - nGoStart;
-    printf("info depth %d nodes %" PRIu64 " time %u nps %" PRIu64 "\n", s.nIterDepth, s.nNodes, elapsed,
-           elapsed ? s.nNodes * 1000 / elapsed : 0);
-    SendBestMove(&legal[index], searched);
+    s.report->FinalMove(s, legal[index], score);
   }
   EndSearch();
 }
@@ -684,4 +698,9 @@ void PrintUciInfo(const SearchState &s, int score, const char *marker) {
   fputs(line.text, stdout);
   LogPrint("%s", line.text);
   fflush(stdout);
+}
+
+SearchReport &UciReport() {
+  static InfoReport report;
+  return report;
 }

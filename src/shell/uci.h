@@ -4,7 +4,7 @@
 // dialogue differs.
 #pragma once
 
-struct SearchState;
+#include "search/search.h"
 
 extern int nUciMode;                      // set for good once "uci" was the first command
 
@@ -13,3 +13,4 @@ void UciCommand();                        // carry out the UCI line begun in szL
 // One "info depth ... score ... pv ..." line for a new best root line; marker "!" or "?"
 // marks a fail-high (lower bound) or fail-low (upper bound).
 void PrintUciInfo(const SearchState &s, int score, const char *marker);
+SearchReport &UciReport();                // the UCI front end's report to the search

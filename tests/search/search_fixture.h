@@ -32,7 +32,7 @@ class SearchTest : public ::testing::Test {
 
   void SetUp() override {
     // Never polls: the test's own standard input is not an interface.
-    PrepareFixedDepthSearch(State, SEARCH_MAX_PLY);
+    PrepareFixedDepthSearch(State);
     nLog = 0;
     nKibitz = 0;
     nOpponentComputer = 0;

@@ -23,6 +23,9 @@ TEST_F(SearchTest, TimeStopUnwindsToTheRootAtAnyPollPoint) {
   SetGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   const Position root = GamePosition;
   const int savedWhite = twWhite, savedBlack = twBlack, savedPieces = pieces;
+  // The xboard front end polls (silently), as in a game.
+  State.report = &XboardReport();
+  nPost = 0;
   // Fixed time of 0 s: the first poll stops the search.
   nDepthLimited = 0;
   nFixedTime = 1;

@@ -29,7 +29,7 @@ class TablebaseSearchTest : public ::testing::Test {
   void SetUp() override {
     // Never polls: the test's stdin is no interface. Tablebases stay off
     // until a test asks for them.
-    PrepareFixedDepthSearch(State, SEARCH_MAX_PLY);
+    PrepareFixedDepthSearch(State);
     nLog = 0;
     nKibitz = 0;
   }

@@ -1,6 +1,7 @@
-// In-search time control: the soft budget per move, a hard limit of half the
-// clock, fixed time and fixed depth, and the overrun allowed when the score
-// of the current iteration has dropped below the previous one.
+// The time control the front end applies at the search's poll points: the
+// soft budget per move, a hard limit of half the clock, fixed time and fixed
+// depth, and the overrun allowed when the score of the current iteration has
+// dropped below the previous one.
 #include <cstdint>
 
 #include "platform/platform.h"

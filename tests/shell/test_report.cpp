@@ -3,7 +3,7 @@
 #include <regex>
 #include <string>
 
-#include "search_fixture.h"
+#include "search/search_fixture.h"
 
 class ReportTest : public SearchTest {
  protected:

@@ -1,5 +1,6 @@
 // Thinking output: one xboard line with depth, score, time, nodes, the
 // principal variation and the speed; the final one may go to the server.
+// The xboard front end's report to the search formats its lines here.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +8,6 @@
 #include "platform/platform.h"
 #include "search/search.h"
 #include "shell/shell.h"
-#include "shell/uci.h"
 
 namespace {
 
@@ -31,7 +31,6 @@ bool Append(char *line, int &len, int limit, const char *text) {
 }  // namespace
 
 void PrintThinking(const SearchState &s, int score, int side, const char *marker, int final) {
-  if (nUciMode) return PrintUciInfo(s, score, marker);
   char line[LINE_SIZE];
   char text[16];
   const int movesLimit = LINE_SIZE - TAIL_RESERVE;
@@ -79,4 +78,30 @@ void PrintThinking(const SearchState &s, int score, int side, const char *marker
   }
   if (nLog) LogPrint("%s", line);
   std::fflush(stdout);
+}
+
+namespace {
+
+// What the search hands the xboard front end: a thinking line for each new
+// best line, the final line and the move at the end of a think.
+class ThinkingReport final : public SearchReport {
+ public:
+  void NewBestLine(const SearchState &s, int score, const char *marker) override {
+    PrintThinking(s, score, s.position.nSideToMove, marker, 0);
+  }
+  void FinalMove(const SearchState &s, const Move &move, int score) override {
+    PrintThinking(s, score, 1 - GamePosition.nSideToMove, "", 1);
+    char moveText[16];
+    MoveText(moveText, move, 1);
+    printf("\n%s\n", moveText);
+    fflush(stdout);
+  }
+  void Poll(const SearchState &s) override { PollDuringSearch(s); }
+};
+
+}  // namespace
+
+SearchReport &XboardReport() {
+  static ThinkingReport report;
+  return report;
 }

@@ -1,6 +1,6 @@
 // CheckTime: budget, hard limit, fixed time and depth, and the overrun
 // allowed when the root score has dropped.
-#include "search_fixture.h"
+#include "search/search_fixture.h"
 
 using TimeControlTest = SearchTest;
 
