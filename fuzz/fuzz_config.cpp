@@ -1,6 +1,6 @@
 // Fuzz target: the configuration reader on a Tolvane.ini of arbitrary content.
-// Afterwards the folder name must be a terminated string inside its buffer and
-// the transposition table size a usable power of two.
+// Afterwards the folder name and the book path must be terminated strings
+// inside their buffers and the transposition table size a usable power of two.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,11 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   nEgtbCompression = 4;
   memset(szEgtbFolder, 0x41, sizeof szEgtbFolder);  // a missed terminator shows up
   szEgtbFolder[0] = '\0';
+  memset(szBookFile, 0x41, sizeof szBookFile);
+  szBookFile[0] = '\0';
 
   ReadConfiguration(iniPath.c_str());
 
   if (!memchr(szEgtbFolder, '\0', sizeof szEgtbFolder)) Fail("egtb folder not terminated");
   if (strchr(szEgtbFolder, '\n') || strchr(szEgtbFolder, ' ')) Fail("egtb folder keeps a line feed or blank");
+  if (!memchr(szBookFile, '\0', sizeof szBookFile)) Fail("book file not terminated");
+  if (strpbrk(szBookFile, "\r\n")) Fail("book file keeps a line end");
+  size_t bookLength = strlen(szBookFile);
+  if (bookLength && (strchr(" \t", szBookFile[0]) || strchr(" \t", szBookFile[bookLength - 1])))
+    Fail("book file keeps blanks around it");
   if (nHashEntries == 0 || (nHashEntries & (nHashEntries - 1)) != 0)
     Fail("hash entries not a non-zero power of two");
   if (nLog != 0 && nLog != 1) Fail("logfile flag not 0 or 1");

@@ -1,10 +1,12 @@
 // Fuzz target: the FEN reader on arbitrary bytes. Whatever it accepts must be
 // a position the rest of the engine can work on: valid, every legal move makes
 // and unmakes back to the exact same record, two plies of perft stay inside the
-// move lists, and the written FEN reads back to the same position.
+// move lists, the written FEN reads back to the same position, and its
+// placement is the accepted text's, square for square.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
@@ -18,6 +20,25 @@ namespace {
 
 bool SamePosition(const Position &a, const Position &b) {
   return memcmp(&a, &b, sizeof(Position)) == 0;
+}
+
+// A placement field spelled out square by square: every empty square a '.',
+// each run of whole empty ranks ("32") as that many ranks of eight.
+std::string SpelledPlacement(const char *text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) text++;
+  std::string out;
+  for (const char *c = text; *c && *c != ' ' && !(*c >= '\t' && *c <= '\r'); ++c) {
+    if (*c >= '0' && *c <= '9' && c[1] >= '0' && c[1] <= '9') {
+      int ranks = ((c[0] - '0') * 10 + (c[1] - '0')) / 8;
+      for (int r = 0; r < ranks; r++) out += r ? "/........" : "........";
+      ++c;
+    } else if (*c >= '0' && *c <= '9') {
+      out.append((size_t)(*c - '0'), '.');
+    } else {
+      out += *c;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -77,6 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Position again;
   int dummy;
   if (ReadFen(written, again, &dummy) != 0) Fail("written FEN does not read back");
+  // The board built is the board the text describes: square for square, the
+  // accepted placement and the written one spell the same eight ranks.
+  const std::string readText(text.data(), strnlen(text.data(), 255));  // the reader's cut
+  if (SpelledPlacement(readText.c_str()) != SpelledPlacement(written))
+    Fail("accepted placement is not the board that was built");
   if (memcmp(again.nBoard, pos.nBoard, sizeof pos.nBoard) != 0 ||
       again.nSideToMove != pos.nSideToMove || again.nCastle != pos.nCastle ||
       again.nEpSquare != pos.nEpSquare)

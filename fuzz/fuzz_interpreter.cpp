@@ -14,7 +14,7 @@
 //
 // Lines that would end the process (quit, and exit outside analysis) or hand
 // it to the UCI loop (uci) are dropped; perft and divide are held to depth 2
-// to keep runs short.
+// and memory to 1 MB to keep runs short.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -87,7 +87,17 @@ void LimitPerftDepth() {
   }
 }
 
-bool HistoryHasRoom() { return nGameMove < MAX_GAME_MOVES; }
+// memory asks for a new hash table, up to 4 GB, brought into memory at once:
+// every size is rewritten to 1 MB, so only the first one costs an allocation.
+void LimitMemory() {
+  if (strcmp(szCommand, "memory") != 0) return;
+  const char *rest = strstr(szLine, szCommand) + strlen(szCommand);
+  char *end;
+  strtoll(rest, &end, 10);
+  if (end == rest) return;  // no number: the interpreter's own problem
+  memset(szLine, 0, sizeof szLine);
+  snprintf(szLine, sizeof szLine, "memory 1\n");
+}
 
 // The think cycle sends its best move: any legal move stands in for it.
 void PlayEngineMove() {
@@ -97,11 +107,9 @@ void PlayEngineMove() {
     nComputerSide = COMPUTER_SIDE_NONE;
     return;
   }
-  if (!HistoryHasRoom()) return;
   Move move = moves[0];
   MakeMove(move, GamePosition);
-  move.sigAfter = GamePosition.sigPosition;
-  if (!AppendGameHistory(move)) Fail("history refused a move although it had room");
+  AppendGameHistory(move);
 }
 
 void Hold() {
@@ -117,8 +125,7 @@ void EndPonder() {
     if (last.nFrom == PonderMove.nFrom && last.nTo == PonderMove.nTo &&
         last.nFlags == PonderMove.nFlags && last.sigAfter == GamePosition.sigPosition) {
       UnmakeMove(last, GamePosition);
-      last = Move{};
-      nGameMove--;
+      DropLastGameRecord();
     }
   }
   Hold();
@@ -154,7 +161,6 @@ void StartThink(int mode, int choice) {
       break;
     case ENGINE_PONDERING: {
       // The engine has moved; it makes the opponent's expected reply and ponders.
-      if (!HistoryHasRoom()) return;
       Move moves[MAX_MOVES];
       int n = GenerateMoves(GamePosition, moves, 0);
       if (n == 0) return;
@@ -166,7 +172,7 @@ void StartThink(int mode, int choice) {
         UnmakeMove(reply, GamePosition);
         return;
       }
-      if (!AppendGameHistory(reply)) Fail("history refused a move although it had room");
+      AppendGameHistory(reply);
       PonderMove = reply;
       nComputerSide = GamePosition.nSideToMove;
       nEngineMode = ENGINE_PONDERING;
@@ -216,14 +222,13 @@ void ResetEngineState() {
   nPollMask = 0x1fff;
   // A new game without emptying the large caches, which cost more than the run.
   SetStartPosition(GamePosition);
-  memset(GameHistory, 0, sizeof GameHistory);
-  nGameMove = 0;
+  ClearGameHistory();
   SetupSignature = 0;
   memset(&PonderMove, 0, sizeof PonderMove);
 }
 
 void CheckGameState() {
-  if (nGameMove < 0 || nGameMove > MAX_GAME_MOVES) Fail("game history length out of range");
+  if (nGameMove < 0 || (size_t)nGameMove > GameHistory.size()) Fail("game history length out of range");
   if (!PositionIsValid(GamePosition)) Fail("game position invalid");
   if (nEngineMode < ENGINE_IDLE || nEngineMode > ENGINE_ANALYZING) Fail("engine mode out of range");
 }
@@ -298,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       }
       if (EndsProcess(nEngineMode)) continue;
       LimitPerftDepth();
+      LimitMemory();
       Interpret();
       AfterInterpret();
       CheckGameState();

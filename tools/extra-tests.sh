@@ -11,6 +11,28 @@ if [ -x tools/xboard-match.sh ]; then
   tools/xboard-match.sh --ci
   # The UCI front end under a real UCI client: polyglot between xboard and Tolvane.
   tools/xboard-match.sh --ci-uci
+  # A clock shorter than its increment, from the first move (about 30 s).
+  tools/xboard-match.sh --ci-clock
+fi
+if [ -x tools/xboard-retract.sh ]; then
+  # Retract Move at xboard's keyboard, then the game played out.
+  tools/xboard-retract.sh
+fi
+# The measurement tools: the Elo fit on synthetic games, and a match that is
+# resumed (one game, then the same command for two, which must give the
+# second game to the other engine as White) and then fitted.
+if [ -x tools/match.sh ] && command -v python3 >/dev/null; then
+  python3 tools/test_elo_fit.py
+  smoke=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-match-smoke-XXXXXX")
+  for games in 1 2; do
+    tools/match.sh --pgn "$smoke/games.pgn" --games "$games" --tc 5 --inc 0.1 --max-moves 40 \
+      --engine tolvane --engine tolvane-uci name="Tolvane UCI"
+  done
+  [ "$(grep -c '^\[White "Tolvane"\]' "$smoke/games.pgn")" = 1 ] &&
+    [ "$(grep -c '^\[White "Tolvane UCI"\]' "$smoke/games.pgn")" = 1 ] ||
+    { echo "match.sh: the resumed match did not alternate colours" >&2; exit 1; }
+  python3 tools/elo-fit.py --prior 1 --anchor "Tolvane=0" "$smoke/games.pgn"
+  rm -rf "$smoke"
 fi
 if [ -x tools/fuzz.sh ]; then
   tools/fuzz.sh --ci

@@ -13,7 +13,10 @@ if [ "${1:-}" = "--tests" ]; then
   # The end-to-end matches under a real interface (polyglot for UCI) and the
   # fuzzers need these too, the package tests check the .deb with lintian, and
   # stockfish is only the yardstick of the perft timing.
-  packages+=(xboard xvfb xauth fairymax polyglot clang libclang-rt-14-dev valgrind stockfish lintian)
+  # xdotool plays the user at xboard's keyboard (the Retract Move test).
+  packages+=(xboard xvfb xauth xdotool fairymax polyglot clang libclang-rt-14-dev valgrind stockfish lintian)
+  # The Elo fit of the measurement tools and its test.
+  packages+=(python3)
   # The Windows build, cross-built and tested under Wine, and its zip package;
   # googletest holds the GoogleTest sources the Windows tests are built from,
   # dpkg-dev unpacks Debian's gaviotatb source for the Windows build.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Packs the Windows build into dist/tolvane-win64.zip: tolvane.exe,
-# Tolvane.ini, the four book files and README-windows.txt, in one folder
-# tolvane-win64/ that a Windows user unzips and loads in WinBoard or Arena.
+# Tolvane.ini, the four book files, README-windows.txt and the licences
+# (COPYING.txt for Tolvane, LICENSE-gaviota.txt for the Gaviota library built
+# into tolvane.exe, OPENINGS-SOURCE.md for the books' opening lines), in one
+# folder tolvane-win64/ that a Windows user unzips and loads in WinBoard or Arena.
 # Cross-builds tolvane.exe first when build-win/ has none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,9 @@ cp build-win/tolvane.exe "$dir/"
 # Windows' own line ends for the files a user opens in Notepad.
 cp tools/windows/Tolvane.ini "$dir/Tolvane.ini"
 sed 's/\r*$/\r/' tools/windows/README-windows.txt > "$dir/README-windows.txt"
+sed 's/\r*$/\r/' COPYING > "$dir/COPYING.txt"
+sed 's/\r*$/\r/' "$(tools/gaviota-source.sh)/license.txt" > "$dir/LICENSE-gaviota.txt"
+sed 's/\r*$/\r/' tools/books/OPENINGS-SOURCE.md > "$dir/OPENINGS-SOURCE.md"
 for book in mainbook.bin tourbook.bin random1.bin random2.bin; do
   cp "runtime/$book" "$dir/"
 done

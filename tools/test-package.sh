@@ -46,6 +46,9 @@ check "Section: games" test "$(field Section)" = games
 check "Depends on libgaviotatb1" grep -Eq '(^|, )libgaviotatb1( \(|,|$)' <<<"$(field Depends)"
 check "Depends on libc6" grep -Eq '(^|, )libc6 \(>= ' <<<"$(field Depends)"
 check "Recommends: gaviotatb" test "$(field Recommends)" = gaviotatb
+check "copyright: Tolvane under GPL-3+, the opening lines under CC0" \
+  grep -qzP 'Files: \*\nCopyright: [^\n]*\nLicense: GPL-3\+\n(.|\n)*License: CC0-1.0\n' \
+  <(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/tolvane/copyright)
 
 # ---- lintian: errors fail, anything else is shown ----
 lintian --fail-on error --display-info "$deb" 2>&1 | grep -v '^running with root privileges' | tee "$tmp/lintian" || true

@@ -10,7 +10,9 @@
 #   3. checks that a search under Wine reads the next line without blocking;
 #   4. prints perft 6 time and bench speed of both builds, measured pair by pair;
 #   5. plays a short game under the real xboard: wine tolvane.exe against build/tolvane;
-#   6. builds dist/tolvane-win64.zip, unzips it into an empty folder and runs it.
+#   6. builds dist/tolvane-win64.zip, unzips it into an empty folder, checks
+#      it holds the licences and runs it, there and from another folder (its
+#      files then come from its own folder).
 # Wine gets a throw-away prefix and WINEDEBUG=-all.
 #
 #   tools/wine-tests.sh            everything
@@ -170,6 +172,10 @@ tools/package-windows.sh
 pkg="$WORK/unzipped"
 mkdir "$pkg"
 unzip -q dist/tolvane-win64.zip -d "$pkg"
+for licence in COPYING.txt LICENSE-gaviota.txt OPENINGS-SOURCE.md; do
+  [ -s "$pkg/tolvane-win64/$licence" ] || fail "the Windows package has no $licence"
+done
+grep -q 'GNU GENERAL PUBLIC LICENSE' "$pkg/tolvane-win64/COPYING.txt" || fail "COPYING.txt is not the GPL"
 set +e
 out=$(cd "$pkg/tolvane-win64" && printf 'xboard\nprotover 2\nnew\npost\ngo\nforce\nnew\nperft 4\nquit\n' | timeout 60 wine ./tolvane.exe 2>&1)
 status=$?
@@ -183,6 +189,24 @@ if [ "$status" = 0 ] && echo "$out" | grep -q '^# Tolvane 0.85n-64' && echo "$ou
   step "  unzipped engine: banner, features, book move $move, perft 4, quit"
 else
   fail "the unzipped package (status $status, move '$move', thinking lines $thinking)"
+  echo "$out" | tail -15
+fi
+
+# Started in another folder (WinBoard without /fd): Tolvane.ini and the books
+# come from the engine's own folder.
+elsewhere="$WORK/elsewhere"
+mkdir "$elsewhere"
+set +e
+out=$(cd "$elsewhere" && printf 'xboard\nprotover 2\nnew\npost\ngo\nquit\n' | timeout 60 wine "$pkg/tolvane-win64/tolvane.exe" 2>&1)
+status=$?
+set -e
+move=$(echo "$out" | sed -n 's/^move \([a-h][1-8][a-h][1-8]\).*/\1/p' | head -1)
+thinking=$(echo "$out" | sed -n '/^move /q; /^ *[0-9]\+ \+-\?[0-9]\+ \+[0-9]\+ \+[0-9]\+ /p' | wc -l)
+if [ "$status" = 0 ] && ! echo "$out" | grep -q 'initialization file not found' && [ -n "$move" ] \
+   && [ "$thinking" = 0 ]; then
+  step "  started in another folder: its own Tolvane.ini and book move $move"
+else
+  fail "the engine started in another folder (status $status, move '$move', thinking lines $thinking)"
   echo "$out" | tail -15
 fi
 

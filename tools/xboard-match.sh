@@ -8,14 +8,19 @@
 #   tools/xboard-match.sh --ci                 two short self-play games (test run)
 #   tools/xboard-match.sh --ci-uci             two short games, Tolvane in UCI mode
 #                                              through polyglot, pondering (test run)
+#   tools/xboard-match.sh --ci-clock           one short self-play game on a clock
+#                                              shorter than its increment (test run)
 #   tools/xboard-match.sh --games 20 --opponent fairymax --tc 60 --inc 1
 #
 # Options:
 #   --ci              the short version: 2 games, 15 s + 0.2 s, draw after 100 moves
 #   --ci-uci          2 games, 10 s + 0.1 s, draw after 80 moves, --uci --ponder
+#   --ci-clock        1 game, 1 s + 3 s, draw after 5 moves, --no-book: the first
+#                     move is searched with less on the clock than the increment
 #   --uci             Tolvane (the first engine) speaks UCI, through polyglot as
 #                     xboard's adapter; the opponent stays as chosen
 #   --ponder          both engines ponder (default: pondering off)
+#   --no-book         Tolvane plays without its opening books, searching every move
 #   --games N         games in the match, colours alternating (default 10)
 #   --tc SECONDS      each side's base time in whole seconds (default 30)
 #   --inc SECONDS     increment per move, may be fractional (default 0.5)
@@ -36,10 +41,12 @@ set -uo pipefail
 
 cd "$(dirname "$0")/.." || exit 2
 ROOT=$PWD
+# shellcheck source=tools/xboard-lib.sh
+. tools/xboard-lib.sh
 export PATH="$PATH:/usr/games"
 
 GAMES=10 TC=30 INC=0.5 MAX_MOVES=150 TIMEOUT="" OUT="" ENGINE="$ROOT/build/tolvane"
-OPPONENT=self LOG=0 KEEP=0 UCI=0 PONDER=0
+OPPONENT=self LOG=0 KEEP=0 UCI=0 PONDER=0 NO_BOOK=0
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 
@@ -47,8 +54,10 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --ci) GAMES=2 TC=15 INC=0.2 MAX_MOVES=100 ;;
     --ci-uci) GAMES=2 TC=10 INC=0.1 MAX_MOVES=80 UCI=1 PONDER=1 ;;
+    --ci-clock) GAMES=1 TC=1 INC=3 MAX_MOVES=5 NO_BOOK=1 ;;
     --uci) UCI=1 ;;
     --ponder) PONDER=1 ;;
+    --no-book) NO_BOOK=1 ;;
     --games) GAMES="${2:-}"; shift ;;
     --tc) TC="${2:-}"; shift ;;
     --inc) INC="${2:-}"; shift ;;
@@ -104,68 +113,23 @@ rm -rf "$OUT/home" "$OUT/first" "$OUT/second" "$OUT/events" "$OUT/wine"
 rm -f "$OUT/games.pgn" "$OUT/xboard-debug.log" "$OUT/xboard.out" "$OUT/polyglot.log"
 mkdir -p "$OUT/home" "$OUT/events"
 
-# An engine folder: Tolvane's runtime files for Tolvane, nothing for others,
-# and a wrapper that records how each engine process ended. xboard itself
-# never notices an engine that dies; the watch below does.
-make_engine_dir() {  # dir binary tolvane(0/1)
-  local dir="$1" bin="$2" tolvane="$3" runner=""
-  case "$bin" in *.exe) runner="wine " ;; esac
-  mkdir -p "$dir"
-  if [ "$tolvane" = 1 ]; then
-    cp "$ROOT"/runtime/* "$dir"/ || return 1
-    if [ "$LOG" = 1 ] && [ -f "$dir/Tolvane.ini" ]; then
-      sed -i 's/^logfile=.*/logfile=1/I' "$dir/Tolvane.ini"
-    fi
-  fi
-  cat > "$dir/engine.sh" <<EOF
-#!/usr/bin/env bash
-# Runs the engine as a child so that its end can be recorded.
-events="$OUT/events/\$\$"
-$runner"$bin" <&0 &
-child=\$!
-echo "\$child" > "\$events.pid"
-# Termination is passed on; an interrupt is left alone, as the engine's own
-# business (a background child ignores it anyway).
-stop() { trapped=1; kill -TERM "\$child" 2>/dev/null; echo terminated > "\$events.signal"; }
-trap stop TERM HUP
-trap '' INT
-status=0
-while :; do
-  trapped=""
-  wait "\$child"; status=\$?
-  [ -z "\$trapped" ] && break   # not interrupted: this is the child's own status
-done
-echo "\$status" > "\$events.status"
-exit "\$status"
-EOF
-  chmod +x "$dir/engine.sh"
-}
+XB_NAME=xboard-match XB_OUT="$OUT" XB_ROOT="$ROOT" XB_LOG="$LOG" XB_NO_BOOK="$NO_BOOK"
 
-# Windows engines run under Wine: a prefix of the match's own unless the
-# caller gave one, made before the clocks start (a first start takes a
-# while), and a Wine server started here, outside xboard's process group,
-# so that the checks below see only xboard and the engines there.
+# Windows engines run under Wine, with a Wine server of the match's own.
 case "$ENGINE $OPP_BIN" in
   *.exe*)
-    command -v wine >/dev/null || { echo "xboard-match: wine is not installed" >&2; exit 2; }
-    export WINEDEBUG=-all
-    if [ -z "${WINEPREFIX:-}" ]; then
-      export WINEPREFIX="$OUT/wine"
-    fi
-    export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-    wineboot -i >/dev/null 2>&1 || { echo "xboard-match: wineboot failed for $WINEPREFIX" >&2; exit 2; }
-    wineserver -p >/dev/null 2>&1 || true
+    xb_wine_setup || exit 2
     trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
     ;;
 esac
 
-make_engine_dir "$OUT/first" "$ENGINE" 1 || exit 2
+xb_engine_dir "$OUT/first" "$ENGINE" 1 || exit 2
 # Any opponent but fairymax gets Tolvane's runtime files too, so that another
 # build of Tolvane finds its books; other engines ignore them.
 if [ "$OPPONENT" = fairymax ]; then
-  make_engine_dir "$OUT/second" "$OPP_BIN" 0 || exit 2
+  xb_engine_dir "$OUT/second" "$OPP_BIN" 0 || exit 2
 else
-  make_engine_dir "$OUT/second" "$OPP_BIN" 1 || exit 2
+  xb_engine_dir "$OUT/second" "$OPP_BIN" 1 || exit 2
 fi
 
 # In UCI mode polyglot stands between xboard and Tolvane, and starts the
@@ -182,118 +146,22 @@ PONDER_FLAG=-xponder
 TC_TEXT=$(printf '%d:%02d' $(( TC / 60 )) $(( TC % 60 )))
 echo "xboard-match: $GAMES game(s), $FIRST_NAME vs $OPPONENT, $TC_TEXT + ${INC}s, folder $OUT"
 
-# A private HOME: xboard reads and writes ~/.xboardrc.
-HOME="$OUT/home" timeout --kill-after=10 "$TIMEOUT" \
-  xvfb-run -a xboard -noGUI \
-    -fcp "$FIRST_COMMAND" -fd "$OUT/first" \
-    -scp "$OUT/second/engine.sh" -sd "$OUT/second" \
-    -mg "$GAMES" -tc "$TC_TEXT" -inc "$INC" "$PONDER_FLAG" \
-    -autoCallFlag true -xexit -matchPause 0 \
-    -adjudicateDrawMoves "$MAX_MOVES" -testClaims true -checkMates true \
-    -popupMoveErrors false -saveSettingsOnExit false -soundProgram "" \
-    -sgf "$OUT/games.pgn" -pgnExtendedInfo true \
-    -debug -nameOfDebugFile "$OUT/xboard-debug.log" \
-    > "$OUT/xboard.out" 2>&1 &
-XBOARD_PID=$!
-
-# Engine processes that ended badly: any status but 0. When xboard itself
-# asked for the end (a termination signal, passed on by the wrapper), only a
-# crash signal counts: illegal instruction, trap, abort, bus error, arithmetic
-# fault, segmentation fault, bad system call.
-bad_engine_ends() {
-  local f pid status
-  for f in "$OUT"/events/*.status; do
-    [ -e "$f" ] || continue
-    status=$(cat "$f")
-    [ "$status" = 0 ] && continue
-    if [ -e "${f%.status}.signal" ]; then
-      case "$status" in 132|133|134|135|136|139|159) ;; *) continue ;; esac
-    fi
-    pid=$(cat "${f%.status}.pid" 2>/dev/null)
-    echo "engine process ${pid:-?} ended with status $status"
-  done
-}
-
-# timeout leads a process group of its own: xvfb-run, Xvfb, xboard and the
-# engines. xboard can hang on a termination signal, so the group gets KILL
-# when TERM has not ended it within a few seconds.
-group_alive() { kill -0 -- "-$XBOARD_PID" 2>/dev/null; }
-stop_group() {
-  kill -TERM -- "-$XBOARD_PID" 2>/dev/null
-  for _ in 1 2 3 4 5; do
-    group_alive || return 0
-    sleep 1
-  done
-  kill -KILL -- "-$XBOARD_PID" 2>/dev/null
-  sleep 1
-}
-
-crashed=""
-while kill -0 "$XBOARD_PID" 2>/dev/null; do
-  crashed=$(bad_engine_ends)
-  if [ -n "$crashed" ]; then
-    stop_group
-    break
-  fi
-  sleep 1
-done
-wait "$XBOARD_PID"
-xboard_status=$?
-# xboard or Xvfb lingering after the match is the interface's own shutdown
-# (xboard sometimes hangs on exit), not an engine fault: give them a few
-# seconds, then stop them and say so. Engines that linger are caught below.
-if [ -z "$crashed" ]; then
-  for _ in 1 2 3 4 5; do
-    group_alive || break
-    sleep 1
-  done
-  if group_alive; then
-    echo "xboard-match: note: $(pgrep -l -g "$XBOARD_PID" 2>/dev/null | awk '{print $2}' | sort -u | tr '\n' ' ')still running after the match; stopped"
-    stop_group
-  fi
-fi
-
-# Engines still running after xboard has gone did not obey quit: stop them
-# (only the processes the wrappers started) and count it.
-stalled=""
-sleep 1
-for f in "$OUT"/events/*.pid; do
-  [ -e "$f" ] || continue
-  pid=$(cat "$f")
-  if [ ! -e "${f%.pid}.status" ] && kill -0 "$pid" 2>/dev/null; then
-    sleep 4
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -KILL "$pid" 2>/dev/null
-      stalled+="engine process $pid still running after xboard ended"$'\n'
-    fi
-  fi
-done
-[ -n "$crashed" ] || crashed=$(bad_engine_ends)
+xb_start "$TIMEOUT" "$OUT/xboard.out" "$OUT/xboard-debug.log" \
+  -fcp "$FIRST_COMMAND" -fd "$OUT/first" \
+  -scp "$OUT/second/engine.sh" -sd "$OUT/second" \
+  -mg "$GAMES" -tc "$TC_TEXT" -inc "$INC" "$PONDER_FLAG" \
+  -adjudicateDrawMoves "$MAX_MOVES" -sgf "$OUT/games.pgn"
+xb_watch
+xboard_status=$XB_STATUS crashed=$XB_CRASHED stalled=$XB_STALLED
+[ -n "$XB_NOTE" ] && echo "xboard-match: note: $XB_NOTE"
 
 # One line per game from the PGN: result and the reason xboard gave.
 results=""
-if [ -f "$OUT/games.pgn" ]; then
-  results=$(awk '
-    function flush() {
-      if (!started) return
-      reason = ""
-      text = moves
-      while (match(text, /\{[^}]*\}/)) { reason = substr(text, RSTART + 1, RLENGTH - 2); text = substr(text, RSTART + RLENGTH) }
-      printf "%s\t%s\t%s\n", result, reason, round
-      moves = ""; result = "*"; started = 0
-    }
-    /^\[Event / { flush(); started = 1; result = "*"; round = "?"; next }
-    /^\[Result / { r = $0; sub(/^\[Result "/, "", r); sub(/".*/, "", r); result = r; next }
-    /^\[Round / { r = $0; sub(/^\[Round "/, "", r); sub(/".*/, "", r); round = r; next }
-    /^\[/ { next }
-    { moves = moves " " $0 }
-    END { flush() }
-  ' "$OUT/games.pgn")
-fi
+[ -f "$OUT/games.pgn" ] && results=$(xb_pgn_games "$OUT/games.pgn")
 
 played=0 finished=0 abnormal=0 white=0 black=0 draws=0
 report=""
-while IFS=$'\t' read -r result reason round; do
+while IFS=$XB_SEP read -r result reason round _; do
   [ -n "$result" ] || continue
   played=$((played + 1))
   case "$result" in
@@ -305,7 +173,7 @@ while IFS=$'\t' read -r result reason round; do
   [ "$result" = "*" ] || finished=$((finished + 1))
   if [ "$result" = "*" ]; then
     bad="unfinished"
-  elif echo "$reason" | grep -qiE 'on time|flag|forfeit|false|illegal|invalid|error|exited|unexpected|xboard exit|abort|disconnect'; then
+  elif xb_abnormal_reason "$reason"; then
     bad="abnormal end"
   fi
   if [ -n "$bad" ]; then

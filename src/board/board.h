@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 typedef uint64_t Bitboard;
 
@@ -15,7 +16,6 @@ enum ColourBits { WHITE = 0x10, BLACK = 0x20 };
 
 constexpr int NO_EP_SQUARE = 255;   // nEpSquare when no pawn has just double-stepped
 constexpr int MAX_MOVES = 256;      // move-list capacity; the generator never writes past it
-constexpr int MAX_GAME_MOVES = 1024; // half-moves a game or search history can hold
 
 // Castling-right bits of nCastle.
 enum { CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8 };
@@ -78,7 +78,11 @@ inline int PopLowest(Bitboard &b) { int s = __builtin_ctzll(b); b &= b - 1; retu
 // ---- Process-wide state owned by the board ----
 // The game: its position, the moves that led there and the position it was set up from.
 extern Position GamePosition;          // the game's position
-extern Move GameHistory[MAX_GAME_MOVES];  // moves played, each with sigAfter
+// The moves played, each with sigAfter, in a store that grows with the game:
+// undo may go back to the first move, so every record is kept. Entries from
+// nGameMove on are zeros; the store never shrinks below GAME_HISTORY_RESERVE,
+// so ordinary games never allocate, least of all under a running search.
+extern std::vector<Move> GameHistory;
 extern int nGameMove;                  // records in GameHistory
 extern uint64_t SetupSignature;        // position given by setboard/loadfen (0: the start position)
 extern int twWhite, twBlack;           // material of each side without the king
@@ -235,6 +239,16 @@ inline int FindMove(const Move *list, int count, const Move &m) {
     if (SameMove(list[i], m)) return i;
   return -1;
 }
+
+// ---- Game record (GameHistory, nGameMove) ----
+constexpr int GAME_HISTORY_RESERVE = 1024;  // records the store always holds room for
+// The game's fifty-move counter stops growing here, far past every rule that
+// reads it, so that it always fits the undo record of a move (Move::nOldFifty).
+constexpr int GAME_FIFTY_LIMIT = 30000;
+// Records a move just made on GamePosition (sigAfter = its signature now).
+void AppendGameHistory(const Move &move);
+void DropLastGameRecord();                // forgets the last record (its move is taken back)
+void ClearGameHistory();                  // no records: the game starts at the current position
 
 // Coordinate text "e2e4", "e7e8Q"; with prefix "move e2e4". buf holds at least 16 bytes.
 char *MoveText(char *buf, const Move &move, int withPrefix);

@@ -3,7 +3,7 @@
 // Besides format errors, ReadFen refuses every placement the rest of the engine
 // cannot play: not exactly one king a side, more than 16 pieces or 8 pawns of a
 // side, a pawn on the first or last rank, the side not to move in check, and any
-// rank or row count that would run off the board. An en-passant field naming a
+// placement that is not eight ranks of eight squares. An en-passant field naming a
 // square the side to move could not capture towards is an error; a well-formed
 // field without the matching pawn (GUIs write it after every double step) just
 // means no en-passant square.
@@ -21,6 +21,8 @@ const char FEN_PIECE_LETTERS[] = "KQRBNP";
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Every rank must hold exactly eight squares and there must be exactly eight
+// ranks: a short, empty or missing rank would shift every piece after it.
 int ReadPlacement(const char *field, Position &pos) {
   int row = 0, file = 0;
   for (const char *c = field; *c; ++c) {
@@ -30,12 +32,13 @@ int ReadPlacement(const char *field, Position &pos) {
       int n = (c[0] - '0') * 10 + (c[1] - '0');
       if (file != 0 || n < 8 || n % 8 != 0 || row + n / 8 - 1 > 7) return -1;
       row += n / 8 - 1;
+      file = 8;  // the last of those ranks is full
       ++c;
     } else if (IsDigit(*c)) {
       file += *c - '0';
       if (file > 8) return -1;
     } else if (*c == '/') {
-      if (++row > 7) return -1;
+      if (file != 8 || ++row > 7) return -1;
       file = 0;
     } else {
       if (row > 7 || file > 7) return -1;
@@ -49,7 +52,7 @@ int ReadPlacement(const char *field, Position &pos) {
       ++file;
     }
   }
-  return 0;
+  return row == 7 && file == 8 ? 0 : -1;
 }
 
 // Signed decimal as an integer field is read: optional sign, digits up to the

@@ -22,6 +22,7 @@ int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;
 namespace {
 
 size_t HashBytes = 0;
+bool bTablesTouched = false;   // the allocated tables' pages are in memory
 const HashEntry ZeroEntry = {};   // what a stale slot reads as
 
 constexpr size_t EVAL_HASH_BYTES = size_t(EVAL_HASH_SLOTS) * sizeof(EvalHashEntry);
@@ -38,6 +39,7 @@ void ReleaseTables() {
   PawnHashTable = nullptr;
   nHashMask = 0;
   HashBytes = 0;
+  bTablesTouched = false;
   // Fresh memory is all generation 0, older than any live one.
   nHashGeneration = nEvalGeneration = nPawnGeneration = 1;
 }
@@ -57,7 +59,8 @@ bool AllocateHashTables() {
 
   // A table of 0 entries cannot be masked into; it counts as a failed allocation.
   const size_t bytes = size_t(nHashEntries) * sizeof(HashEntry);
-  LogPrint("allocating hash table of %ld (%dMB) size, each entry is %d bytes\n", (long)bytes,
+  // long long: a long is 32 bits on Windows, too short for tables of 2 GB and more.
+  LogPrint("allocating hash table of %lld (%dMB) size, each entry is %d bytes\n", (long long)bytes,
            (int)(bytes >> 20), (int)sizeof(HashEntry));
   HashTable = static_cast<HashEntry *>(AllocateTable(bytes));
   if (HashTable) {
@@ -65,12 +68,12 @@ bool AllocateHashTables() {
     HashBytes = bytes;
   }
 
-  LogPrint("allocating eval hash table of %ld (%dMB) size, each entry is %d bytes\n",
-           (long)EVAL_HASH_BYTES, (int)(EVAL_HASH_BYTES >> 20), (int)sizeof(EvalHashEntry));
+  LogPrint("allocating eval hash table of %lld (%dMB) size, each entry is %d bytes\n",
+           (long long)EVAL_HASH_BYTES, (int)(EVAL_HASH_BYTES >> 20), (int)sizeof(EvalHashEntry));
   EvalHashTable = static_cast<EvalHashEntry *>(AllocateTable(EVAL_HASH_BYTES));
 
-  LogPrint("allocating pawn hash table of %ld (%dMB) size, each entry is %d bytes\n",
-           (long)PAWN_HASH_BYTES, (int)(PAWN_HASH_BYTES >> 20), (int)sizeof(PawnHashEntry));
+  LogPrint("allocating pawn hash table of %lld (%dMB) size, each entry is %d bytes\n",
+           (long long)PAWN_HASH_BYTES, (int)(PAWN_HASH_BYTES >> 20), (int)sizeof(PawnHashEntry));
   PawnHashTable = static_cast<PawnHashEntry *>(AllocateTable(PAWN_HASH_BYTES));
 
   // Fresh pages from the system are zero: the tables start empty without a pass over them.
@@ -86,9 +89,11 @@ void ClearHashTables(int pawnsToo) {
 }
 
 void TouchHashTables() {
-  if (HashTable) memset(HashTable, 0, HashBytes);
-  if (EvalHashTable) memset(EvalHashTable, 0, EVAL_HASH_BYTES);
-  if (PawnHashTable) memset(PawnHashTable, 0, PAWN_HASH_BYTES);
+  if (bTablesTouched) return;
+  PrefaultTable(HashTable, HashBytes);
+  PrefaultTable(EvalHashTable, EVAL_HASH_BYTES);
+  PrefaultTable(PawnHashTable, PAWN_HASH_BYTES);
+  bTablesTouched = true;
 }
 
 int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int pondering,

@@ -51,8 +51,10 @@ enum HashProbeResult { HASH_NO_ENTRY = 0, HASH_NO_CUTOFF = 1, HASH_CUTOFF = 2 };
 inline void PrefetchHash(uint64_t sig) { __builtin_prefetch(&HashTable[sig & nHashMask]); }
 bool AllocateHashTables();      // false when the transposition table cannot be had
 void ClearHashTables(int pawnsToo);  // empties them (a new generation; see above)
-// Brings every page of the tables into memory (they stay empty), so that the
-// first touches of fresh memory fall outside a timed run such as the benchmark.
+// Brings every page of freshly allocated tables into memory, contents
+// unchanged, so that the first touches of fresh memory fall outside a timed
+// search: called when the interface asks for the tables (new, isready, a hash
+// size) and at the latest when a think starts. Costs nothing once done.
 void TouchHashTables();
 // On HASH_CUTOFF *score ends the node; on HASH_NO_CUTOFF *entry is the matching slot.
 // While pondering, cut-offs begin one ply deeper.

@@ -1,4 +1,5 @@
 // The configuration file Tolvane.ini, the engine's identification and the log.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,7 @@ const char *const szEngineName = "Tolvane 0.85n-64";
 const char *const szBuildDate = "(12/12/12)";
 
 constexpr uint32_t DEFAULT_HASH_ENTRIES = 8388608;  // 128 MiB of 16-byte entries
+constexpr int CONFIG_PIECE_SIZE = 256;              // bytes of a line read at once, its end included
 
 int nLog = 0;
 int nKibitz = 0;
@@ -23,6 +25,9 @@ int nResign = 0;
 uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;
 int nEgtbCompression = 4;
 char szEgtbFolder[260] = "";
+char szBookFile[4096] = "";
+int nBestBookMove = 0;
+int nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 
 namespace {
 
@@ -36,6 +41,22 @@ char szConfigPath[4096] = "";
 int nRefusedHash = 0;
 char szRefusedHash[32] = "";
 uint32_t nRefusedHashKept = 0;
+// The same for a refused egtbcompressiontype= value and the scheme kept.
+int nRefusedEgtbCompression = 0;
+char szRefusedEgtbCompression[32] = "";
+int nRefusedEgtbCompressionKept = 0;
+
+// The value's text up to its line end, cut to fit, for the log.
+void KeepValueText(const char *value, char *text, size_t size) {
+  size_t n = 0;
+  while (value[n] && value[n] != '\n' && value[n] != '\r' && n < size - 1) n++;
+  memcpy(text, value, n);
+  text[n] = 0;
+}
+
+// A moveoverhead= value that is no number from 0 to MAX_MOVE_OVERHEAD_MS, kept
+// until the log exists to say what was used instead.
+char szRefusedOverhead[32] = "";
 
 // Decimal integer at the start of text, clamped into int; 0 when there is none.
 long ReadNumber(const char *text, long low, long high) {
@@ -49,34 +70,102 @@ long ReadNumber(const char *text, long low, long high) {
 void SetHashSize(const char *value) {
   long megabytes = HashMegabytes(ReadNumber(value, LONG_MIN, LONG_MAX));
   if (megabytes >= 1 && megabytes < 4096) {
-    nHashEntries = (uint32_t)megabytes * 65536u;
+    nHashEntries = (uint32_t)megabytes * HASH_ENTRIES_PER_MB;
     return;
   }
   // 0 MB leaves no table and 4096 MB or more does not fit the 32-bit entry
   // count: the line is ignored and the table keeps the size it had.
   nRefusedHash = 1;
   nRefusedHashKept = nHashEntries;
-  size_t n = 0;
-  while (value[n] && value[n] != '\n' && value[n] != '\r' && n < sizeof szRefusedHash - 1) n++;
-  memcpy(szRefusedHash, value, n);
-  szRefusedHash[n] = 0;
+  KeepValueText(value, szRefusedHash, sizeof szRefusedHash);
 }
 
-void SetEgtbFolder(const char *value) {
-  strncpy(szEgtbFolder, value, sizeof szEgtbFolder - 1);
-  szEgtbFolder[sizeof szEgtbFolder - 1] = 0;
-  char *end = strrchr(szEgtbFolder, '\n');
-  if (end) *end = 0;
-  // A file written on Windows ends its lines with CR LF; the CR is line end too.
-  end = strchr(szEgtbFolder, '\r');
-  if (end) *end = 0;
-  end = strchr(szEgtbFolder, ' ');
-  if (end) *end = 0;
+// The library knows the schemes 0 to EGTB_COMPRESSION_MAX only; any other
+// value is refused and the scheme in force kept, as a refused hash size is.
+void SetEgtbCompression(const char *value) {
+  long scheme = ReadNumber(value, LONG_MIN, LONG_MAX);
+  if (scheme >= 0 && scheme <= EGTB_COMPRESSION_MAX) {
+    nEgtbCompression = (int)scheme;
+    return;
+  }
+  nRefusedEgtbCompression = 1;
+  nRefusedEgtbCompressionKept = nEgtbCompression;
+  KeepValueText(value, szRefusedEgtbCompression, sizeof szRefusedEgtbCompression);
+}
+
+// A number from 0 to MAX_MOVE_OVERHEAD_MS; a larger or smaller one is brought
+// into that range, and a line without a number keeps the default.
+void SetMoveOverhead(const char *value) {
+  char *end = nullptr;
+  errno = 0;
+  long asWritten = strtol(value, &end, 10);
+  bool number = end != value;
+  if (number) nMoveOverhead = (int)std::clamp<long>(asWritten, 0, MAX_MOVE_OVERHEAD_MS);
+  if (number && asWritten == nMoveOverhead) {
+    szRefusedOverhead[0] = 0;
+    return;
+  }
+  size_t n = 0;
+  while (value[n] && value[n] != '\n' && value[n] != '\r' && n < sizeof szRefusedOverhead - 1) n++;
+  memcpy(szRefusedOverhead, value, n);
+  szRefusedOverhead[n] = 0;
 }
 
 bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
 
+// A file path, to the end of its line however many pieces the line took
+// (what does not fit is left out), ending at the first CR or LF; blanks inside
+// are kept, blanks around it are not. line holds the key and the first piece.
+void ReadPathValue(const char *line, size_t keyLength, FILE *file, char *path, size_t size) {
+  // fgets fills a piece to the brim only when the line goes on; a zero byte ends the piece early.
+  auto endsLine = [](const char *piece) { return strchr(piece, '\n') || strlen(piece) + 1 < CONFIG_PIECE_SIZE; };
+  snprintf(path, size, "%s", line + keyLength);
+  size_t n = strlen(path);
+  bool ended = endsLine(line);
+  char piece[CONFIG_PIECE_SIZE];
+  while (!ended && fgets(piece, sizeof piece, file)) {
+    ended = endsLine(piece);
+    if (n + 1 < size) n += (size_t)snprintf(path + n, size - n, "%s", piece);
+    if (n >= size) n = size - 1;
+  }
+  // A CR is line end too, as in a file written on Windows.
+  n = strcspn(path, "\r\n");
+  path[n] = 0;
+  while (n > 0 && strchr(" \t", path[n - 1])) path[--n] = 0;
+  size_t start = strspn(path, " \t");
+  memmove(path, path + start, n - start + 1);
+}
+
 }  // namespace
+
+bool SetEgtbFolder(const char *text) {
+  char folders[sizeof szEgtbFolder];
+  size_t length = 0;
+  const char *p = text;
+  for (;;) {
+    // One folder: up to the next ';' or the line end, blanks around it left out.
+    while (*p == ' ' || *p == '\t') p++;
+    const char *start = p;
+    while (*p && *p != ';' && *p != '\n' && *p != '\r') p++;
+    const char *end = p;
+    while (end > start && (end[-1] == ' ' || end[-1] == '\t')) end--;
+    if (end > start && *start == '"') start++;
+    if (end > start && end[-1] == '"') end--;
+    size_t n = (size_t)(end - start);
+    if (n > 0) {
+      size_t separator = length > 0 ? 1 : 0;
+      if (length + separator + n >= sizeof folders) return false;
+      if (separator) folders[length++] = ';';
+      memcpy(folders + length, start, n);
+      length += n;
+    }
+    if (*p != ';') break;
+    p++;
+  }
+  memcpy(szEgtbFolder, folders, length);
+  szEgtbFolder[length] = 0;
+  return true;
+}
 
 long HashMegabytes(long n) {
   if (n <= 0) return 0;
@@ -94,8 +183,14 @@ void ReadConfiguration(const char *path) {
   nHashEntries = DEFAULT_HASH_ENTRIES;
   nEgtbCompression = 4;
   szEgtbFolder[0] = 0;
+  szBookFile[0] = 0;
+  nBestBookMove = 0;
+  nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
+  szRefusedOverhead[0] = 0;
   nRefusedHash = 0;
   szRefusedHash[0] = 0;
+  nRefusedEgtbCompression = 0;
+  szRefusedEgtbCompression[0] = 0;
 
   FILE *file = fopen(path, "r");
   if (!file) {
@@ -105,7 +200,7 @@ void ReadConfiguration(const char *path) {
   }
   snprintf(szConfigPath, sizeof szConfigPath, "%s", path);
   // Pieces of at most 255 characters: a longer line is read as several lines.
-  char line[256];
+  char line[CONFIG_PIECE_SIZE];
   while (fgets(line, sizeof line, file) && line[0] != 0) {
     if (KeyIs(line, "logfile=")) {
       nLog = line[8] == '1';
@@ -116,9 +211,15 @@ void ReadConfiguration(const char *path) {
     } else if (KeyIs(line, "hashsize=")) {
       SetHashSize(line + 9);
     } else if (KeyIs(line, "egtbcompressiontype=")) {
-      nEgtbCompression = (int)ReadNumber(line + 20, INT_MIN, INT_MAX);
+      SetEgtbCompression(line + 20);
     } else if (KeyIs(line, "egtbfolder=")) {
       SetEgtbFolder(line + 11);
+    } else if (KeyIs(line, "bookfile=")) {
+      ReadPathValue(line, 9, file, szBookFile, sizeof szBookFile);
+    } else if (KeyIs(line, "bestbookmove=")) {
+      nBestBookMove = line[13] == '1';
+    } else if (KeyIs(line, "moveoverhead=")) {
+      SetMoveOverhead(line + 13);
     }
   }
   fclose(file);
@@ -155,19 +256,29 @@ void OpenLog() {
   if (!LogFile) {
     // Said on standard output, as the missing Tolvane.ini is: there is no log to say it in.
     nLog = 0;
-    printf("No log: neither logs/ in the working directory nor %s can be written\n",
-           folder[0] ? folder : "a state folder (no HOME)");
+    if (folder[0])
+      printf("No log: neither logs/ in the working directory nor %s can be written\n", folder);
+    else
+      printf("No log: logs/ in the working directory cannot be written, and no usable %s names a state folder\n",
+             szStateFolderSource);
     return;
   }
-  LogPrint("log=%d, kibitz=%d, resign=%d, hashsize=%d, egtbcomp=%d, egtbfolder=%s\n", nLog,
-           nKibitz, nResign, (int)nHashEntries, nEgtbCompression, szEgtbFolder);
+  LogPrint("log=%d, kibitz=%d, resign=%d, hashsize=%u, egtbcomp=%d, egtbfolder=%s\n", nLog,
+           nKibitz, nResign, nHashEntries / HASH_ENTRIES_PER_MB, nEgtbCompression, szEgtbFolder);
   LogPrint("log file: %s%s\n", name, moved ? " (logs/ in the working directory cannot be written)" : "");
   const char *installed = InstalledDataFolder();
   LogPrint("configuration: %s, installed data folder: %s\n", szConfigPath[0] ? szConfigPath : "none",
            installed[0] ? installed : "none");
+  LogPrint("moveoverhead=%d\n", nMoveOverhead);
+  if (szRefusedOverhead[0])
+    LogPrint("moveoverhead=%s is no number from 0 to %d ms: %d is used\n", szRefusedOverhead,
+             MAX_MOVE_OVERHEAD_MS, nMoveOverhead);
   if (nRefusedHash)
-    LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u entries\n",
-             szRefusedHash, nRefusedHashKept);
+    LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u MB\n",
+             szRefusedHash, nRefusedHashKept / HASH_ENTRIES_PER_MB);
+  if (nRefusedEgtbCompression)
+    LogPrint("egtbcompressiontype=%s refused (the tablebase library knows schemes 0 to %d), keeping %d\n",
+             szRefusedEgtbCompression, EGTB_COMPRESSION_MAX, nRefusedEgtbCompressionKept);
 }
 
 void LogPrint(const char *fmt, ...) {

@@ -13,8 +13,23 @@ extern const char *const szBuildDate;     // "(12/12/12)"
 // logfile=1 writes a log; kibitz=1 sends the kibitz lines; resign= centipawns (below 500: never).
 extern int nLog, nKibitz, nResign;
 extern uint32_t nHashEntries;             // transposition-table entries (16 bytes each)
+constexpr uint32_t HASH_ENTRIES_PER_MB = 65536;  // 16-byte entries in a megabyte of table
 extern int nEgtbCompression;              // compression scheme handed to the tablebase library
+constexpr int EGTB_COMPRESSION_MAX = 4;   // the library's schemes: 0 uncompressed, cp1 ... cp4
 extern char szEgtbFolder[260];            // tablebase folders, separated by ';'
+// bookfile= a Polyglot book to probe before the own books ("" none); bestbookmove=1 plays
+// its heaviest move instead of a weighted random one. Both are UCI options too.
+extern char szBookFile[4096];
+extern int nBestBookMove;
+// moveoverhead= ms kept back from the clock for the move's way to the interface
+// (pipes, adapter, network): no move may use the last of the clock.
+extern int nMoveOverhead;
+constexpr int DEFAULT_MOVE_OVERHEAD_MS = 50, MAX_MOVE_OVERHEAD_MS = 5000;
+// Sets szEgtbFolder from a folder list as egtbfolder= takes it: the rest of the
+// line, blanks around each folder left out and the double quotes around a
+// folder taken off (so C:\Program Files\... fits with or without them);
+// folders are separated by ';'. False, and nothing changed, when it does not fit.
+bool SetEgtbFolder(const char *text);
 void ReadConfiguration(const char *path); // the Tolvane.ini FindDataFile chose, in normal use
 // Megabytes of table for a hash size: a power of two as given, anything else the
 // smallest power of two not below half of it; 0 when nothing fits.

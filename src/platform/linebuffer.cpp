@@ -8,7 +8,7 @@ bool LineBuffer::ReadWouldNotWait() const {
 }
 
 int LineBuffer::Take(char *buf, int count) {
-  memcpy(buf, bytes, (size_t)count);
+  for (int i = 0; i < count; i++) buf[i] = bytes[i] ? bytes[i] : LINE_NUL_STAND_IN;
   buf[count] = 0;
   length -= count;
   memmove(bytes, bytes + count, (size_t)length);
@@ -30,4 +30,13 @@ int LineBuffer::NextLine(char *buf, int size) {
     return failed ? -1 : 0;
   }
   return LINE_NEEDS_MORE;
+}
+
+ReadOutcome JudgeRead(bool ok, unsigned long bytes, unsigned long error, InputKind kind) {
+  if (!ok) {
+    bool finished = error == WIN_ERROR_BROKEN_PIPE || error == WIN_ERROR_HANDLE_EOF || error == WIN_ERROR_NO_DATA;
+    return finished ? READ_AT_END : READ_FAILED;
+  }
+  if (bytes > 0) return READ_GOT_BYTES;
+  return kind == INPUT_STREAM ? READ_AT_END : READ_GOT_NOTHING;
 }

@@ -19,6 +19,7 @@
 
 const char *const szNullDevice = "/dev/null";
 const char cPathSeparator = '/';
+const char *const szStateFolderSource = "$XDG_STATE_HOME or $HOME";
 #ifndef TOLVANE_DATA_DIR
 #define TOLVANE_DATA_DIR "/usr/share/games/tolvane"
 #endif
@@ -151,6 +152,21 @@ void *AllocateTable(size_t bytes) {
 
 void FreeTable(void *table, size_t bytes) {
   if (table) munmap(table, TableSpan(bytes));
+}
+
+void PrefaultTable(void *table, size_t bytes) {
+  if (!table || bytes == 0) return;
+  size_t span = TableSpan(bytes);
+#ifdef MADV_POPULATE_WRITE
+  // One call faults in the whole table, far cheaper than a fault per page.
+  // ENOMEM means the memory is not there: touching it page by page would only
+  // bring the out-of-memory killer, so the pages are left to come when used.
+  if (madvise(table, span, MADV_POPULATE_WRITE) == 0 || errno == ENOMEM) return;
+#endif
+  // A kernel without it: a write to each page, of the byte already there.
+  const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+  volatile char *bytesOf = static_cast<volatile char *>(table);
+  for (size_t i = 0; i < span; i += page) bytesOf[i] = bytesOf[i];
 }
 
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes) {

@@ -23,15 +23,20 @@ void DiscardPendingInput();           // drop keys typed ahead on a terminal (ne
 // tables probed at random. Null when it cannot be had; give it back with FreeTable.
 void *AllocateTable(size_t bytes);
 void FreeTable(void *table, size_t bytes);
+// Brings every page of a table from AllocateTable into memory now, contents
+// unchanged, so that no later access pays for its first touch.
+void PrefaultTable(void *table, size_t bytes);
 extern const char cPathSeparator;     // between a folder and a file name in the paths we build
 extern const char *const szNullDevice;  // a file that swallows output
 // Run fn(arg) on a thread with the given stack size and return its result.
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes);
 // Folder of the installed data files (Tolvane.ini, books), "" when there is none:
-// $TOLVANE_DATA_DIR when set (empty: none), else the folder fixed at build time.
+// $TOLVANE_DATA_DIR when set (empty: none), else the folder fixed at build time
+// (POSIX) or the executable's own folder (Windows).
 const char *InstalledDataFolder();
 // Per-user folder for what the engine writes ($XDG_STATE_HOME/tolvane, else
 // ~/.local/state/tolvane) into path; 0 when no such folder can be named or it does not fit.
 int UserStateFolder(char *path, int size);
+extern const char *const szStateFolderSource;  // what UserStateFolder names it from, for messages
 // Creates the folder and any missing parents; 1 when it exists afterwards.
 int MakeFolder(const char *path);

@@ -24,12 +24,14 @@
 
 const char *const szNullDevice = "NUL";
 const char cPathSeparator = '\\';
+const char *const szStateFolderSource = "%LOCALAPPDATA%";
 
 namespace {
 
 HANDLE StdinHandle = INVALID_HANDLE_VALUE;
 int nStdinIsPipe = 1;
 int nStdinIsConsole = 0;
+InputKind nInputKind = INPUT_STREAM;  // how ReadFile's answers are read (JudgeRead)
 int nInputDetected = 0;     // DetectInput has run
 int nUseReaderThread = 0;   // 0: PeekNamedPipe serves the poll
 int nReaderStarted = 0;
@@ -65,13 +67,18 @@ void Append(const char *bytes, int count) {
   }
 }
 
-// Ended or failed, from ReadFile's answer: a closed pipe is the end of input.
-void NoteReadFailure() {
-  DWORD error = GetLastError();
-  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_NO_DATA)
-    Input.ended = 1;
-  else
-    Input.failed = 1;
+static_assert(WIN_ERROR_HANDLE_EOF == ERROR_HANDLE_EOF && WIN_ERROR_BROKEN_PIPE == ERROR_BROKEN_PIPE &&
+                  WIN_ERROR_NO_DATA == ERROR_NO_DATA,
+              "JudgeRead's error numbers are Windows' own");
+
+// What a ReadFile (or a failed PeekNamedPipe, as ok 0) brought, into the buffer.
+void TakeRead(BOOL ok, DWORD got, const char *chunk) {
+  switch (JudgeRead(ok != 0, got, ok ? 0 : GetLastError(), nInputKind)) {
+    case READ_GOT_BYTES: Append(chunk, (int)got); break;
+    case READ_GOT_NOTHING: break;
+    case READ_AT_END: Input.ended = 1; break;
+    case READ_FAILED: Input.failed = 1; break;
+  }
 }
 
 // One ReadFile of at most want bytes into the buffer (the pipe mode's
@@ -79,15 +86,8 @@ void NoteReadFailure() {
 void ReadIntoBuffer(DWORD want) {
   char chunk[sizeof Input.bytes];
   DWORD got = 0;
-  if (!ReadFile(StdinHandle, chunk, want, &got, nullptr)) {
-    NoteReadFailure();
-    return;
-  }
-  if (got == 0) {
-    Input.ended = 1;
-    return;
-  }
-  Append(chunk, (int)got);
+  BOOL ok = ReadFile(StdinHandle, chunk, want, &got, nullptr);
+  TakeRead(ok, got, chunk);
 }
 
 DWORD WINAPI ReaderThread(void *) {
@@ -102,12 +102,7 @@ DWORD WINAPI ReaderThread(void *) {
     BOOL ok = ReadFile(StdinHandle, chunk, room, &got, nullptr);
 
     AcquireSRWLockExclusive(&BufferLock);
-    if (!ok)
-      NoteReadFailure();
-    else if (got == 0 && !nStdinIsConsole)
-      Input.ended = 1;  // a console returns 0 bytes for an empty read; only files and pipes end
-    else
-      Append(chunk, (int)got);
+    TakeRead(ok, got, chunk);
     bool done = Input.ended || Input.failed;
     if (done) nReaderDone = 1;
     WakeAllConditionVariable(&BufferChanged);
@@ -151,6 +146,7 @@ void DetectInput() {
     // A console: window and mouse events would only clutter the input queue.
     nStdinIsPipe = 0;
     nStdinIsConsole = 1;
+    nInputKind = INPUT_CONSOLE;
     SetConsoleMode(StdinHandle, mode & ~(DWORD)(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
     FlushConsoleInputBuffer(StdinHandle);
     // A key press says nothing about a whole line, and a read in line mode
@@ -162,6 +158,10 @@ void DetectInput() {
     DWORD avail = 0;
     nUseReaderThread = !(GetFileType(StdinHandle) == FILE_TYPE_PIPE &&
                          PeekNamedPipe(StdinHandle, nullptr, 0, nullptr, &avail, nullptr));
+    // A Windows pipe ends with ERROR_BROKEN_PIPE and may bring a zero-byte
+    // write; on anything else, a Unix pipe under Wine included (which
+    // PeekNamedPipe cannot ask), a read of 0 bytes is the end.
+    nInputKind = nUseReaderThread ? INPUT_STREAM : INPUT_PIPE;
   }
 }
 
@@ -201,7 +201,7 @@ int InputAvailable() {
     if (Input.ReadWouldNotWait()) return 1;
     DWORD avail = 0;
     if (!PeekNamedPipe(StdinHandle, nullptr, 0, nullptr, &avail, nullptr)) {
-      NoteReadFailure();  // the writer has gone: the end of input, seen by the next read
+      TakeRead(FALSE, 0, nullptr);  // the writer has gone: the end of input, seen by the next read
       return 1;
     }
     if (avail == 0) return 0;
@@ -238,11 +238,25 @@ void DiscardPendingInput() {
   Input.Clear();
 }
 
-// No folder is fixed at build time on Windows: the engine's own folder holds
-// its files. TOLVANE_DATA_DIR still names one when set.
+// No folder is fixed at build time on Windows: the engine's files lie beside
+// tolvane.exe, wherever the zip was unpacked, and an interface may start it in
+// another folder (WinBoard without /fd). TOLVANE_DATA_DIR still names one when
+// set (empty: none).
 const char *InstalledDataFolder() {
   const char *folder = getenv("TOLVANE_DATA_DIR");
-  return folder ? folder : "";
+  if (folder) return folder;
+  static char own[MAX_PATH] = "";
+  static int looked = 0;
+  if (!looked) {
+    looked = 1;
+    DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
+    char *name = n > 0 && n < sizeof own ? strrchr(own, '\\') : nullptr;
+    if (name)
+      *name = 0;  // the folder without its last separator, as the installed folder is given
+    else
+      own[0] = 0;  // a path too long for the buffer names no folder
+  }
+  return own;
 }
 
 int UserStateFolder(char *path, int size) {
@@ -281,6 +295,17 @@ void *AllocateTable(size_t bytes) {
 
 void FreeTable(void *table, size_t) {
   if (table) VirtualFree(table, 0, MEM_RELEASE);
+}
+
+void PrefaultTable(void *table, size_t bytes) {
+  if (!table) return;
+  // Committed pages are demand-zero: a write to each, of the byte already
+  // there, brings them in now.
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const size_t page = info.dwPageSize ? info.dwPageSize : 4096;
+  volatile char *bytesOf = static_cast<volatile char *>(table);
+  for (size_t i = 0; i < bytes; i += page) bytesOf[i] = bytesOf[i];
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "memory/hash.h"
 #include "platform/platform.h"
@@ -33,8 +34,6 @@ struct SavedState {
   uint64_t setupSignature;
 };
 
-Move SavedHistory[MAX_GAME_MOVES];
-
 }  // namespace
 
 int RunBench(int depth) {
@@ -43,7 +42,7 @@ int RunBench(int depth) {
 
   SavedState saved{GamePosition, twWhite, twBlack, pieces, nGameMove, nEgtbAvailable, nEngineMode,
                    nEngineCommand, nPollMask, SetupSignature};
-  std::memcpy(SavedHistory, GameHistory, sizeof(GameHistory));
+  const std::vector<Move> savedHistory = GameHistory;
 
   // The bench's own search record, apart from the think cycle's. The speed is
   // the search's own: fresh memory is faulted in before the clock starts.
@@ -78,7 +77,7 @@ int RunBench(int depth) {
   twWhite = saved.white;
   twBlack = saved.black;
   pieces = saved.count;
-  std::memcpy(GameHistory, SavedHistory, sizeof(GameHistory));
+  GameHistory = savedHistory;
   nGameMove = saved.gameMove;
   nEgtbAvailable = saved.egtb;
   nEngineMode = saved.engineMode;

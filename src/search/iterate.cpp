@@ -14,6 +14,15 @@ namespace {
 constexpr int ASPIRATION_HALF = 40;    // first window: previous score +- 40
 constexpr int ASPIRATION_WIDEN = 110;  // the failing side moves out by this much
 
+// The last SEARCH_GAME_TAIL records of the game become the start of the
+// search's history.
+void CopyGameTail(SearchState &s) {
+  int count = nGameMove < SEARCH_GAME_TAIL ? nGameMove : SEARCH_GAME_TAIL;
+  if (count < 0) count = 0;
+  if (count > 0) std::memcpy(s.history, &GameHistory[nGameMove - count], count * sizeof(Move));
+  s.nHistoryCount = count;
+}
+
 void CopyPv(PvRecord &to, const PvRecord &from) {
   int n = from.count;
   if (n < 0) n = 0;
@@ -39,10 +48,7 @@ int SearchIteration(SearchState &s) {
   s.nFailHighPending = 0;
 
   s.position = GamePosition;
-  std::memcpy(s.history, GameHistory, sizeof(GameHistory));
-  s.nHistoryCount = nGameMove;
-  if (s.nHistoryCount < 0) s.nHistoryCount = 0;
-  if (s.nHistoryCount > MAX_GAME_MOVES) s.nHistoryCount = MAX_GAME_MOVES;
+  CopyGameTail(s);
   s.currentPv.count = 0;
 
   int result;
@@ -105,8 +111,7 @@ void ResetThinkState(SearchState &s) {
 }
 
 void PrepareFixedDepthSearch(SearchState &s) {
-  std::memset(GameHistory, 0, sizeof(GameHistory));
-  nGameMove = 0;
+  ClearGameHistory();
   SetupSignature = 0;
   ClearHashTables(1);
   ClearHistory(s);

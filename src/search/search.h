@@ -11,6 +11,10 @@
 #include "platform/score.h"
 
 constexpr int SEARCH_MAX_PLY = 128;
+// Game records a search copies: the last ones only. A node draws by the
+// fifty-move rule once its counter reaches 100, so a repetition further back
+// than that can change no score, and the copy costs the same in a game of any length.
+constexpr int SEARCH_GAME_TAIL = 128;
 
 // A principal variation: count and up to 128 moves in playing order.
 struct PvRecord {
@@ -75,7 +79,7 @@ struct SearchState {
   int nRootScore = SCORE_NONE, nPrevScore = SCORE_NONE, nRootFailLow = 0, nFailHighPending = 0;
   int nHistoryCount = 0;                 // records in history
   Position position{};                   // the search's copy of GamePosition
-  Move history[MAX_GAME_MOVES + SEARCH_MAX_PLY + 2]{};  // game history + path
+  Move history[SEARCH_GAME_TAIL + SEARCH_MAX_PLY + 2]{};  // end of the game + path
   Move bestMove{};                       // move the think cycle plays
   PvRecord currentPv{}, savedPv{};       // this iteration's line; the last accepted line
   KillerSlot killers[SEARCH_MAX_PLY + 2][2]{};  // two quiet cut-off moves per ply
@@ -94,7 +98,7 @@ inline void AssertNodeEntry(const SearchState &s, int alpha, int beta) {
   assert(alpha < beta);
   assert(alpha >= -SCORE_INFINITE && beta <= SCORE_INFINITE);
   assert(s.nPly >= 0 && s.nPly <= SEARCH_MAX_PLY);
-  assert(s.nHistoryCount >= 0 && s.nHistoryCount <= MAX_GAME_MOVES + SEARCH_MAX_PLY);
+  assert(s.nHistoryCount >= 0 && s.nHistoryCount <= SEARCH_GAME_TAIL + SEARCH_MAX_PLY);
   (void)s, (void)alpha, (void)beta;
 }
 

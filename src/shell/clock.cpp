@@ -15,6 +15,8 @@ int nDepthLimit = 0;
 int nLevelMoves = 0;        // moves per control, 0 the whole game
 int nFischerInc = 0;        // nine tenths of the increment, ms
 int nClockLeft = 0;         // clock less the safety margin, ms
+int nClockTime = CLOCK_UNKNOWN;  // clock of the last time command, ms
+int nIncrement = 0;         // the increment as given, ms
 int nMovesToGo = 0;
 int nMoveTimeMs = 0;
 uint64_t nNodeLimit = 0;
@@ -77,6 +79,11 @@ uint32_t PollMaskForBudget(int thinkTimeMs) {
   return 0x1ff;
 }
 
+int ClockCeiling() {
+  if (nClockTime == CLOCK_UNKNOWN) return INT_MAX;
+  return nClockTime > nMoveOverhead ? nClockTime - nMoveOverhead : 0;
+}
+
 int ComputeThinkBudget(int clockCentiseconds, int movesToGo) {
   long long clock = 0;
   if (clockCentiseconds > 0) {
@@ -92,6 +99,7 @@ int ComputeThinkBudget(int clockCentiseconds, int movesToGo) {
     divisor = 40;  // more than two minutes left: plan for 40 more moves
   }
   nClockLeft = (int)left;
+  nClockTime = (int)clock;
 
   long long budget;
   if (nFischerInc != 0) {
@@ -105,6 +113,11 @@ int ComputeThinkBudget(int clockCentiseconds, int movesToGo) {
   } else {
     budget = left / divisor;
   }
+  // The increment arrives only after the move is made: the budget may lean on
+  // it, but never past what the clock holds now, and to no more than half of
+  // the clock while the increment is the larger.
+  if (nIncrement > clock) budget = std::min(budget, clock / 2);
+  budget = std::min<long long>(budget, ClockCeiling());
   return (int)std::clamp<long long>(budget, 0, INT_MAX);
 }
 
@@ -147,7 +160,8 @@ void CommandLevel() {
   p = SkipWord(p);
   if (!ReadInt(&p, &increment)) return RefuseArguments(prompt);
   nLevelMoves = moves > 0 ? moves : 0;
-  nFischerInc = (int)(std::clamp<long long>(increment, 0, MAX_INCREMENT_SECONDS) * 900);
+  nIncrement = (int)(std::clamp<long long>(increment, 0, MAX_INCREMENT_SECONDS) * 1000);
+  nFischerInc = nIncrement / 10 * 9;
   nFixedTime = 0;
   nDepthLimited = 0;
   if (nEngineMode != ENGINE_THINKING) Prompt();

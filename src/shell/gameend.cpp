@@ -6,11 +6,13 @@
 
 int IsRepetition(uint64_t sig) {
   // The last record holds the current position itself, so start one earlier.
-  // The game's starting position has no record and so never counts.
+  // The game's starting position has no record and so never counts. Positions
+  // before the last capture or pawn move cannot recur: the record at
+  // nGameMove - 1 - nFifty, the one that reset the counter, is the oldest looked at.
   int count = 0;
-  int last = nGameMove - 2;
-  if (last > MAX_GAME_MOVES - 1) last = MAX_GAME_MOVES - 1;
-  for (int i = last; i >= 0; --i) {
+  int oldest = nGameMove - 1 - GamePosition.nFifty;
+  if (oldest < 0) oldest = 0;
+  for (int i = nGameMove - 2; i >= oldest; --i) {
     uint64_t recorded = GameHistory[i].sigAfter;
     if (recorded == sig && ++count == 2) return 1;
     if (recorded == 0) return 0;  // a taken-back record: nothing valid lies beyond

@@ -2,17 +2,21 @@
 // loop between searches and by the search at its poll points. It never waits
 // for input and never touches the search's own copies; a command that would
 // change the game under a running search is deferred until the search unwinds.
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "book/book.h"
 #include "eval/eval.h"
 #include "memory/hash.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 #include "shell/uci.h"
 #include "tablebase/tablebase.h"
@@ -68,11 +72,6 @@ bool ReadNumber(int *value, bool whole) {
   return true;
 }
 
-void TakeBackRecord() {
-  --nGameMove;
-  GameHistory[nGameMove] = Move{};
-}
-
 // While pondering, the expected reply stands on the board as the last record.
 bool PonderReplyOnBoard() { return nEngineMode == ENGINE_PONDERING && PonderMoveOnBoard(); }
 
@@ -85,7 +84,7 @@ Move DropPonderReply() {
   LogPrint("Backing out the pondering move\n");
   record = GameHistory[nGameMove - 1];
   UnmakeMove(PonderMove, GamePosition);
-  TakeBackRecord();
+  DropLastGameRecord();
   return record;
 }
 
@@ -96,14 +95,53 @@ void StopPondering() {
   nEngineCommand = COMMAND_ABORT;
 }
 
+// The settings of the options table, as engine-defined options for xboard's dialog.
+void AnnounceOptions() {
+  for (int i = 0; i < nEngineOptions; i++) {
+    const EngineOption &option = EngineOptions[i];
+    if (!(option.protocols & OPTION_XBOARD)) continue;
+    switch (option.type) {
+      case OPTION_SPIN:
+        printf("feature option=\"%s -spin %lld %lld %lld\"\n", option.name, option.Number(), option.min,
+               option.max);
+        break;
+      case OPTION_CHECK:
+        printf("feature option=\"%s -check %d\"\n", option.name, option.Number() ? 1 : 0);
+        break;
+      case OPTION_STRING:
+        printf("feature option=\"%s -string %s\"\n", option.name, option.Text());
+        break;
+      case OPTION_BUTTON:
+        printf("feature option=\"%s -button\"\n", option.name);
+        break;
+    }
+  }
+}
+
+// What an option, memory or egtpath brought, in xboard's forms: a refusal as
+// an error line, a note as a comment line.
+void XboardReply(bool refused, const char *text) {
+  if (refused)
+    PrintAndLog("Error (%s): %s\n", text, szCommand);
+  else
+    PrintAndLog("# %s\n", text);
+}
+
+// Prompt after a command that a search may meet, as post does.
+void PromptUnlessSearching() {
+  if (!Searching()) Prompt();
+}
+
 void CommandProtover() {
   int version = 0;
   if (ReadNumber(&version, false) && version == 2) {
     printf("feature done=0\n");
     printf("feature setboard=1 playother=1 draw=1\n");
     printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
-    printf("feature variants=normal\n");
+    printf("feature variants=\"normal\"\n");
     printf("feature myname=\"%s\"\n", szEngineName);
+    printf("feature ping=1 memory=1 egt=\"gaviota\"\n");
+    AnnounceOptions();
     printf("feature done=1\n");
     fflush(stdout);
   }
@@ -114,8 +152,10 @@ void CommandProtover() {
 void CommandNew() {
   if (Defer(COMMAND_ABORT)) return;
   NewGame();
+  TouchHashTables();  // a fresh hash size comes into memory now, not in the first think
   nComputerSide = 1;
   nFischerInc = 0;
+  nIncrement = 0;
   if (nEngineMode != ENGINE_ANALYZING) Prompt();
   LogPrint("< Finished new\n");
   nCommandPending = 0;
@@ -199,8 +239,7 @@ void CommandSetSide(int side) {
     // The recorded moves no longer lead here, so undo could only unmake them
     // into a board with the wrong side to move: the edited position becomes
     // the game's starting position, as a set-up position would.
-    memset(GameHistory, 0, sizeof GameHistory);
-    nGameMove = 0;
+    ClearGameHistory();
     SetupSignature = pos.sigPosition;
   }
   nComputerSide = side ^ 1;
@@ -221,16 +260,129 @@ void CommandUndo() {
     // expected reply to ponder on. The reply is the engine's own guess, not a
     // played move: it goes first, then the move the undo is meant for.
     UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
-    TakeBackRecord();
+    DropLastGameRecord();
     nEngineCommand = COMMAND_NONE;
     nEngineMode = ENGINE_IDLE;
   }
   UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
-  TakeBackRecord();
+  DropLastGameRecord();
   nComputerSide = COMPUTER_SIDE_NONE;
   if (nEngineMode != ENGINE_ANALYZING) Prompt();
   LogPrint("< Finished undo\n");
   nCommandPending = 0;
+}
+
+// The expected reply the engine ponders on (or is about to) stands on the board.
+bool GuessOnBoard() {
+  return (nEngineMode == ENGINE_PONDERING || nEngineCommand == COMMAND_PONDER) && PonderMoveOnBoard();
+}
+
+// remove: the user takes back his move and the engine's, and plays on with the
+// same colours. The two half-moves go as two undos take them; the engine keeps
+// its side, so that it answers the user's next move.
+void CommandRemove() {
+  // A think for the engine's own move plays that move first; it counts.
+  if (nEngineMode == ENGINE_THINKING && Defer(COMMAND_MOVE_NOW)) return;
+  int played = nGameMove - (GuessOnBoard() ? 1 : 0);
+  if (played < 2) {
+    if (nEngineMode != ENGINE_ANALYZING) Prompt();
+    LogPrint("< remove: fewer than two half-moves played, nothing removed\n");
+    nCommandPending = 0;
+    return;
+  }
+  if (Defer(COMMAND_MOVE_NOW)) return;
+  if (nEngineCommand == COMMAND_PONDER && PonderMoveOnBoard()) {
+    // The search this remove stopped sent its move and made the expected
+    // reply to ponder on: the guess goes first, as for undo.
+    UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
+    DropLastGameRecord();
+    nEngineCommand = COMMAND_NONE;
+    nEngineMode = ENGINE_IDLE;
+  }
+  for (int i = 0; i < 2; i++) {
+    UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
+    DropLastGameRecord();
+  }
+  if (nEngineMode != ENGINE_ANALYZING) Prompt();
+  LogPrint("< Finished remove\n");
+  nCommandPending = 0;
+}
+
+// ping N: pong N once every command before it is done. Pondering and analysis
+// do not count; a think for the engine's own move does (the pong follows the
+// move), and so does a deferred command still waiting for its search to stop.
+constexpr size_t MAX_HELD_PONGS = 64;
+std::vector<std::string> HeldPongs;
+
+void CommandPing() {
+  std::string number = Arguments();
+  while (!number.empty() && strchr(" \t\r\n", number.back())) number.pop_back();
+  if (number.size() > 32) number.resize(32);
+  if ((nEngineMode == ENGINE_THINKING || nCommandPending) && HeldPongs.size() < MAX_HELD_PONGS) {
+    HeldPongs.push_back(number);
+    return;
+  }
+  PrintAndLog("pong %s\n", number.c_str());
+  PromptUnlessSearching();
+}
+
+// memory N: the hash size in megabytes, from the interface's memory setting.
+void CommandMemory() {
+  int mb = 0;
+  if (!ReadNumber(&mb, true) || mb < MIN_HASH_MB) {
+    printf("Error (memory wants a size in MB, at least %lld): %s\n", MIN_HASH_MB, szCommand);
+    PromptUnlessSearching();
+    return;
+  }
+  if (Defer(COMMAND_MOVE_NOW)) return;
+  nCommandPending = 0;
+  if (mb > MAX_HASH_MB) {
+    XboardReply(false, "the hash table holds at most 4095 MB");
+    mb = (int)MAX_HASH_MB;
+  }
+  SetHashMegabytes(mb, XboardReply);
+  PromptUnlessSearching();
+  LogPrint("< Finished memory\n");
+}
+
+// egtpath gaviota PATH: the tablebase folders, the rest of the line as
+// egtbfolder= takes it.
+void CommandEgtpath() {
+  const char *type = Arguments();
+  while (*type == ' ' || *type == '\t') type++;
+  const char *path = type;
+  while (*path && *path != ' ' && *path != '\t' && *path != '\n' && *path != '\r') path++;
+  if (path - type != 7 || strncmp(type, "gaviota", 7) != 0) {
+    printf("Error (only gaviota tablebases): %s\n", szCommand);
+    PromptUnlessSearching();
+    return;
+  }
+  if (Defer(COMMAND_MOVE_NOW)) return;
+  nCommandPending = 0;
+  SetTablebaseFolders(path, XboardReply);
+  PromptUnlessSearching();
+  LogPrint("< Finished egtpath\n");
+}
+
+// option NAME[=VALUE]: a setting from xboard's dialog (a button has no value).
+void CommandOption() {
+  std::string text = Arguments();
+  while (!text.empty() && strchr("\r\n", text.back())) text.pop_back();
+  size_t equals = text.find('=');
+  std::string name = text.substr(0, equals);
+  while (!name.empty() && strchr(" \t", name.back())) name.pop_back();
+  const EngineOption *option = FindOption(name.c_str(), OPTION_XBOARD);
+  if (!option) {
+    printf("Error (unknown option): %.100s\n", name.c_str());
+    PromptUnlessSearching();
+    return;
+  }
+  if (option->betweenSearches && Defer(COMMAND_MOVE_NOW)) return;
+  nCommandPending = 0;
+  std::string value = equals == std::string::npos ? "" : text.substr(equals + 1);
+  SetOptionValue(*option, equals == std::string::npos ? nullptr : value.c_str(), OPTION_XBOARD, XboardReply);
+  PromptUnlessSearching();
+  LogPrint("< Finished option\n");
 }
 
 void CommandResult() {
@@ -249,6 +401,16 @@ void CommandAnalyze() {
   nPollMask = 0x7fff;
   ClearHashTables(1);
   LogPrint("< Finished analyze\n");
+}
+
+// A word written as a coordinate move (e2e4, e7e8q), legal or not.
+bool HasMoveShape(const char *word) {
+  auto file = [](char c) { return (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'H'); };
+  auto rank = [](char c) { return c >= '1' && c <= '8'; };
+  size_t n = strlen(word);
+  if (n != 4 && n != 5) return false;
+  if (!file(word[0]) || !rank(word[1]) || !file(word[2]) || !rank(word[3])) return false;
+  return n == 4 || strchr("qrbnkQRBNK", word[4]) != nullptr;
 }
 
 // The opponent's move, or a word that is no command.
@@ -272,17 +434,16 @@ void MoveInput() {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
   int index = MatchMoveText(list, count, szCommand);
-  bool tooLong = index >= 0 && nGameMove >= MAX_GAME_MOVES;
-  if (index < 0 || tooLong) {
-    if (tooLong)
-      PrintAndLog("Illegal move (game too long): %s\n", szCommand);
+  if (index < 0) {
+    if (HasMoveShape(szCommand))
+      PrintAndLog("Illegal move: %s\n", szCommand);  // the form xboard takes back a move on
     else
       PrintAndLog("< Illegal move/command:%s\n", szCommand);
     // Nothing changes: put the expected reply back so the ponder search and
     // the game agree again, and a later move backs it out only once.
     if (backedOut) {
       MakeMove(PonderMove, GamePosition);
-      GameHistory[nGameMove++] = ponderRecord;
+      AppendGameHistory(ponderRecord);
     }
   } else {
     Move move = list[index];
@@ -298,8 +459,11 @@ void MoveInput() {
         LogPrint("Ponder hit!\n");
         nPonderTime = (int)(uint32_t)(TickCount() - nThinkStart);
         nEngineMode = ENGINE_THINKING;
-        WriteFen(GamePosition, szBookFen);
-        ProbeBook();
+        szBookFrom[0] = 0;
+        if (nOwnBook) {
+          WriteFen(GamePosition, szBookFen);
+          ProbeBook();
+        }
         if (szBookFrom[0]) {
           nEngineCommand = COMMAND_ABORT;
           nBookMove = 1;
@@ -315,21 +479,13 @@ void MoveInput() {
 }
 
 // Words that are accepted and ignored.
-const char *const IgnoredWords[] = {"otim",     "remove",   "ping", "random", "accepted",
-                                    "rejected", "variant",  "usermove", "name", "ics",
-                                    "pause",    "resume",   "rating", "edit"};
+const char *const IgnoredWords[] = {"otim",     "random",   "accepted", "rejected", "variant",
+                                    "usermove", "name",     "ics",      "pause",    "resume",
+                                    "rating",   "edit"};
 
 bool Is(const char *word) { return strcmp(szCommand, word) == 0; }
 
 }  // namespace
-
-bool AppendGameHistory(const Move &move) {
-  if (nGameMove < 0 || nGameMove >= MAX_GAME_MOVES) return false;
-  GameHistory[nGameMove] = move;
-  GameHistory[nGameMove].sigAfter = GamePosition.sigPosition;
-  nGameMove++;
-  return true;
-}
 
 void NewGame() {
   ClearHashTables(1);
@@ -337,8 +493,7 @@ void NewGame() {
   ClearKillers(ThinkState());
   SetStartPosition(GamePosition);
   ASSERT_POSITION(GamePosition);
-  memset(GameHistory, 0, sizeof GameHistory);
-  nGameMove = 0;
+  ClearGameHistory();
   nBookMove = 1;
   nOpponentComputer = 0;
   nResignCount = 0;  // hopeless moves of an earlier game do not count towards resigning
@@ -346,6 +501,12 @@ void NewGame() {
     printf("tellics kibitz Hello, this is Tolvane, a fledgling chess engine that plays around "
            "2300 ELO. Thanks for playing!\n");
   SetupSignature = 0;
+}
+
+void SendHeldPongs() {
+  if (nEngineMode == ENGINE_THINKING || nCommandPending) return;
+  for (const std::string &number : HeldPongs) PrintAndLog("pong %s\n", number.c_str());
+  HeldPongs.clear();
 }
 
 void RefuseCommand() {
@@ -425,6 +586,16 @@ void Interpret() {
     CommandTime();
   } else if (Is("undo")) {
     CommandUndo();
+  } else if (Is("remove")) {
+    CommandRemove();
+  } else if (Is("ping")) {
+    CommandPing();
+  } else if (Is("memory")) {
+    CommandMemory();
+  } else if (Is("egtpath")) {
+    CommandEgtpath();
+  } else if (Is("option")) {
+    CommandOption();
   } else if (Is("post") || Is("nopost")) {
     if (nEngineMode == ENGINE_ANALYZING) return Refuse();
     nPost = Is("post");

@@ -1,4 +1,5 @@
-// Command lines from standard input and the prompt.
+// Command lines from standard input, the prompt, and the end of the output.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -35,6 +36,15 @@ int ReadCommandLine(int wait) {
   memcpy(szCommand, p, n);
   szCommand[n] = 0;
   return 1;
+}
+
+void EndIfOutputLost() {
+  // A failed write leaves the error flag on standard output: on a pipe whose
+  // reader has gone (a broken pipe, SIGPIPE being ignored), and on any other
+  // output that cannot take more.
+  if (!ferror(stdout)) return;
+  LogPrint("standard output can no longer be written: ending\n");
+  QuitEngine(0);
 }
 
 void Prompt() {

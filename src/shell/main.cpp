@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "memory/hash.h"
 #include "platform/datafiles.h"
 #include "platform/platform.h"
@@ -23,7 +24,7 @@ void PrintBanner() {
   printf("# %s - %9s #\n", szEngineName, szBuildDate);
   printf("# Written by the Tolvane authors #\n");
   printf("# 64-bit version                 #\n");
-  printf("# Free to play, study and share  #\n");
+  printf("# Free software: GPL-3 or later  #\n");
   printf("#--------------------------------#\n\n");
   printf("feature done=0\n\n");
 }
@@ -68,6 +69,10 @@ int EngineMain(void *) {
   }
   InitAttackTables();
   LoadInstalledBookFiles();
+  if (szBookFile[0]) {
+    UsePolyglotBook(szBookFile);
+    LogPrint("%s\n", szPolyglotMessage);
+  }
   InitTablebases();
   NewGame();
 

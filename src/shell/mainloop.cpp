@@ -19,10 +19,14 @@ void MainLoop() {
       Interpret();
       nCommandPending = 0;  // carried out now, whatever became of it
     }
+    // A ping that came during the think or after the deferred command is
+    // answered once both are done, before a ponder search starts.
+    SendHeldPongs();
 
     // Standard input ended during the think, whose move has gone out:
     // nothing more will be asked.
     if (nInputEnded) QuitEngine(0);
+    EndIfOutputLost();
 
     side = GamePosition.nSideToMove;
     if (nEngineCommand == COMMAND_PONDER && nComputerSide != side && nEngineMode != ENGINE_ANALYZING) {

@@ -28,6 +28,8 @@ void PollDuringSearch(const SearchState &s) {
   // Once the input has ended, a think for the engine's own move runs on to
   // its limits as if the input had gone quiet (the main loop ends after it);
   // analysis or pondering would wait for nobody, so the engine ends at once.
+  // So does any search whose output nobody can read any more.
+  EndIfOutputLost();
   if (!nInputEnded && InputAvailable()) {
     const int r = ReadCommandLine(0);
     if (r == 1) InterpretDuringSearch();

@@ -19,6 +19,9 @@ int ReadCommandLine(int wait);
 // Standard input has ended while a search polled: a think for the engine's own
 // move finishes and sends its move, then the main loop ends the engine.
 extern int nInputEnded;
+// Standard output can no longer be written (its reader has gone): no answer can
+// arrive, so the engine ends in order, as at the end of input. Otherwise nothing.
+void EndIfOutputLost();
 void Prompt();                            // "> " unless nXboardMode
 
 // ---- Engine modes and pending commands (the mode and the command are the search's, search.h) ----
@@ -28,15 +31,15 @@ extern int nCommandPending;               // current line deferred until the sea
 // post: thinking output; hard: ponder; computer: the opponent is a program.
 extern int nPost, nPonder, nOpponentComputer;
 
-// ---- Game history (GameHistory and nGameMove are the board's) ----
-// Records a move just made on GamePosition (sigAfter = its signature now);
-// false, and nothing recorded, when the history is full.
-bool AppendGameHistory(const Move &move);
+// ---- Game history: GameHistory, nGameMove and their records are the board's ----
 void NewGame();                           // start position, empty history, fresh tables
 
 // ---- Command interpreter ----
 void Interpret();                         // carry out szCommand / szLine
 void RefuseCommand();                     // "%s command not handled while engine is %s"
+// The pongs held back while the engine thought on its own move or a deferred
+// command waited, in order; nothing while either is still the case.
+void SendHeldPongs();
 [[noreturn]] void QuitEngine(int status); // free tables, close log, shut tablebases, exit
 
 // ---- Clock and search limits ----
@@ -45,6 +48,13 @@ extern int nThinkTime, nFixedTime, nDepthLimited, nDepthLimit;
 // Moves per control (0 whole game); nine tenths of the increment, ms; clock less the
 // safety margin, ms; moves left to the next control under a level.
 extern int nLevelMoves, nFischerInc, nClockLeft, nMovesToGo;
+// The engine's clock at the last time command, ms (CLOCK_UNKNOWN before the first);
+// the increment per move as the interface gave it, ms.
+extern int nClockTime, nIncrement;
+constexpr int CLOCK_UNKNOWN = -1;
+// The longest a move may take on the clock: the clock less the move overhead, at
+// least 0; INT_MAX while no clock is known.
+int ClockCeiling();
 extern int nMoveTimeMs;                   // fixed time per move in ms while nFixedTime (0: st's seconds)
 extern uint64_t nNodeLimit;               // the search stops after this many nodes (0: no limit)
 // The st, sd, level and time rows of the interpreter. A missing or non-numeric
@@ -57,10 +67,15 @@ void CommandTime();
 // movesToGo, when above 0, is the interface's own count of moves to the next control.
 int ComputeThinkBudget(int clockCentiseconds, int movesToGo = 0);
 uint32_t PollMaskForBudget(int thinkTimeMs);  // longer budgets poll input less often
+// The longest the move on the clock may take, overruns included, in ms: half of the
+// clock less its margin plus nine tenths of the increment, never past the clock less
+// the move overhead.
+int64_t HardTimeLimit();
 bool CheckTime(const SearchState &s);     // at a poll of the running search: true, it may go on
 
 // ---- Game-end rules ----
-int IsRepetition(uint64_t sig);           // position occurred twice before in GameHistory
+// sig, the signature of GamePosition, occurred twice before in GameHistory.
+int IsRepetition(uint64_t sig);
 int IsInsufficientMaterial(const Position &pos);  // kings and one lone minor piece
 // After a move was made and recorded: prints (and logs) the first draw claim that
 // holds, repetition, fifty-move, insufficient material; returns 1 if one did.
@@ -77,7 +92,12 @@ extern Move PonderMove;                   // the expected reply a ponder search 
 SearchState &ThinkState();
 void Think();                             // book move or search, move sent, ponder prepared
 constexpr int BOOK_MOVE_LIMIT = 60;       // the book is asked only in the first 60 half-moves
-bool FindBookMove(Move &move);            // the book's move for GamePosition, when legal there
+// The book's move for GamePosition, when legal there: the Polyglot book's when one is
+// in use and has the position, else the own books'.
+bool FindBookMove(Move &move);
+// Opens the Polyglot book name, found as the data files are ("" closes the book);
+// szPolyglotMessage says how it went.
+void UsePolyglotBook(const char *name);
 // Fresh search state for a think: thinking, pondering after COMMAND_PONDER, or analysing as
 // set; returns the legal root moves.
 int StartThink(Move *rootMoves);

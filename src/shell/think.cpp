@@ -7,8 +7,12 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "book/polyglot.h"
+#include "memory/hash.h"
+#include "platform/datafiles.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 
 int nLastScore = 0;
@@ -29,8 +33,7 @@ namespace {
 
 constexpr int MAX_ITERATIONS = SEARCH_MAX_PLY;
 
-// Makes move on the game's position and records it. The caller has checked
-// that the history has room.
+// Makes move on the game's position and records it.
 void PlayOnBoard(Move &move) {
   MakeMove(move, GamePosition);
   move.sigAfter = GamePosition.sigPosition;
@@ -40,8 +43,7 @@ void PlayOnBoard(Move &move) {
 // Takes the last recorded move back and clears its record.
 void TakeBackLast(const Move &move) {
   UnmakeMove(move, GamePosition);
-  --nGameMove;
-  GameHistory[nGameMove] = Move{};
+  DropLastGameRecord();
 }
 
 void TakeBackPonderMove() {
@@ -61,16 +63,11 @@ void WaitForCommand(const char *line) {
   } while (!StopRequested() && nEngineMode != ENGINE_THINKING);
 }
 
-// A move that could not be recorded is never played: the engine stops playing.
-void RefuseFullHistory() {
-  PrintAndLog("Error (game too long): no further moves\n");
-  nComputerSide = COMPUTER_SIDE_NONE;
-}
-
 // Plays the book's move while the game is young. Returns true when it did.
 bool PlayBookMove() {
   szBookFrom[0] = szBookTo[0] = 0;
-  if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER || nGameMove >= BOOK_MOVE_LIMIT)
+  if (!nOwnBook || nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER ||
+      nGameMove >= BOOK_MOVE_LIMIT)
     return false;
   Move bookMove;
   if (!FindBookMove(bookMove)) return false;
@@ -92,6 +89,9 @@ bool PlayBookMove() {
 
 int StartThink(Move *rootMoves) {
   nBookMove = 0;
+  // Mostly done already, when the interface asked for a new game or isready;
+  // otherwise here, before the think's clock starts.
+  TouchHashTables();
   ResetThinkState(ThinkState());
   nPonderTime = 0;
   nThinkStart = TickCount();
@@ -155,7 +155,7 @@ int Deepen(int rootCount) {
 
 namespace {
 
-enum SendResult { SENT_NOTHING_LEGAL, SENT_MOVE, SENT_REFUSAL };
+enum SendResult { SENT_NOTHING_LEGAL, SENT_MOVE };
 
 // Sends the move found, then claims what it brings and resigns when hopeless.
 SendResult SendMove(int score) {
@@ -163,10 +163,6 @@ SendResult SendMove(int score) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
   if (count == 0) return SENT_NOTHING_LEGAL;
-  if (nGameMove >= MAX_GAME_MOVES) {
-    RefuseFullHistory();
-    return SENT_REFUSAL;
-  }
   // Only a legal move ever goes out: when the search was stopped before it had
   // a line, play the first legal move instead.
   bool searched = s.currentPv.count > 0 || s.savedPv.count > 0;
@@ -271,7 +267,7 @@ void Hold() {
 // The expected reply is still on the board when it is the last recorded move,
 // the position is the one it led to, and the opponent's piece stands where it went.
 bool PonderMoveOnBoard() {
-  if (nGameMove <= 0 || nGameMove > MAX_GAME_MOVES) return false;
+  if (nGameMove <= 0) return false;
   const Move &last = GameHistory[nGameMove - 1];
   int piece = GamePosition.nBoard[PonderMove.nTo];
   return IdenticalMove(last, PonderMove) &&
@@ -280,6 +276,11 @@ bool PonderMoveOnBoard() {
 }
 
 bool FindBookMove(Move &move) {
+  if (PolyglotBookMove(GamePosition, nBestBookMove, move)) {
+    char text[16];
+    LogPrint("Polyglot book move %s\n", MoveText(text, move, 0));
+    return true;
+  }
   WriteFen(GamePosition, szBookFen);
   ProbeBook();
   if (!szBookFrom[0] || !szBookTo[0]) return false;
@@ -298,13 +299,17 @@ bool FindBookMove(Move &move) {
   return true;
 }
 
-void Think() {
-  if (nEngineMode != ENGINE_ANALYZING && nEngineCommand != COMMAND_PONDER && nGameMove >= MAX_GAME_MOVES) {
-    RefuseFullHistory();
-    Hold();
+void UsePolyglotBook(const char *name) {
+  if (!name[0]) {
+    OpenPolyglotBook("");
     return;
   }
+  char path[4096];
+  FindDataFile(name, path, sizeof path);
+  OpenPolyglotBook(path);
+}
 
+void Think() {
   bool moved = PlayBookMove();
   if (!moved) {
     ThinkState().report = &XboardReport();
@@ -327,10 +332,9 @@ void Think() {
 
   LogPrint("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode, nEngineCommand);
 
-  // Ponder only on a move this think has just played, and only while the
-  // history has room for the expected reply and the engine's answer to it.
+  // Ponder only on a move this think has just played.
   if (moved && nPonder && !nBookMove && nEngineMode != ENGINE_PONDERING &&
-      nEngineMode != ENGINE_ANALYZING && nComputerSide != COMPUTER_SIDE_NONE && nGameMove <= MAX_GAME_MOVES - 2)
+      nEngineMode != ENGINE_ANALYZING && nComputerSide != COMPUTER_SIDE_NONE)
     PreparePonder();
 
   if (nEngineMode != ENGINE_ANALYZING && nEngineCommand != COMMAND_PONDER) {

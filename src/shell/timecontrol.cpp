@@ -2,6 +2,7 @@
 // soft budget per move, a hard limit of half the clock, fixed time and fixed
 // depth, and the overrun allowed when the score of the current iteration has
 // dropped below the previous one.
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -11,7 +12,8 @@
 namespace {
 
 // Fixed time per move: the interface flags a move that takes the whole
-// time, so stop this much earlier (but never before half the time).
+// time, so stop this much earlier, or the move overhead when that is more
+// (but never before half the time).
 constexpr int64_t FIXED_TIME_SAFETY_MS = 100;
 
 // How long (ms) the search may run when the root score has dropped by
@@ -27,6 +29,10 @@ int64_t OverrunLimit(int drop, int cur, int64_t T) {
 
 }  // namespace
 
+int64_t HardTimeLimit() {
+  return std::min<int64_t>(((int64_t)nClockLeft + nFischerInc) / 2, ClockCeiling());
+}
+
 bool CheckTime(const SearchState &s) {
   if (nEngineMode == ENGINE_PONDERING) return true;
   if (nNodeLimit && s.nNodes >= nNodeLimit) return false;
@@ -37,13 +43,13 @@ bool CheckTime(const SearchState &s) {
 
   if (nFixedTime) {
     const int64_t full = nMoveTimeMs > 0 ? (int64_t)nMoveTimeMs : (int64_t)nThinkTime * 1000;
-    int64_t limit = full - FIXED_TIME_SAFETY_MS;
+    int64_t limit = full - std::max<int64_t>(FIXED_TIME_SAFETY_MS, nMoveOverhead);
     if (limit < full / 2) limit = full / 2;
     return (int64_t)sinceStart < limit;
   }
   if (nDepthLimited) return true;
 
-  if (elapsed > ((int64_t)nClockLeft + nFischerInc) / 2) return false;
+  if (elapsed > HardTimeLimit()) return false;
   if (s.nFailHighPending || s.nRootFailLow) return true;
   if (elapsed < nThinkTime) return true;
 

@@ -17,13 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "book/book.h"
+#include "book/polyglot.h"
+#include "eval/eval.h"
 #include "memory/hash.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
@@ -31,20 +33,16 @@ int nUciMode = 0;
 
 namespace {
 
-// A position line of a game as long as the history can hold fits easily; a
-// longer line is read to its end and refused.
-constexpr size_t UCI_LINE_SIZE = 32768;
+// The longest line taken whole: a position line of some 200,000 half-moves,
+// many times the longest game the rules allow. A longer line is read to its
+// end and refused, so that no line can eat the memory.
+constexpr size_t UCI_MAX_LINE = 1u << 20;
 constexpr size_t MAX_PENDING_LINES = 16;
-constexpr long long MIN_HASH_MB = 1, MAX_HASH_MB = 4095;
-constexpr int MAX_TB_COMPRESSION = 4;      // the library's schemes: uncompressed, cp1 ... cp4
-constexpr uint32_t HASH_ENTRIES_PER_MB = 65536;
 constexpr uint32_t INFINITE_POLL_MASK = 0x1fff;  // isready and stop answered within a few ms
 constexpr uint32_t DEPTH_POLL_MASK = 0x2fff;     // as sd
 constexpr uint32_t NODES_POLL_MASK = 0xff;       // a node limit overshoots by at most this
 constexpr const char *EMPTY_STRING_OPTION = "<empty>";
 
-char szUciLine[UCI_LINE_SIZE];
-int nOwnBook = 1;
 uint32_t nGoStart = 0;                // tick count at the go command, for the info lines
 // Lines that arrived after stop while the search was still unwinding: carried
 // out once it has sent its bestmove, in order.
@@ -58,6 +56,9 @@ struct OwnLimits {
   int depthLimit = 0;
 };
 OwnLimits Own;
+// The last position command was refused: the game the interface holds is not
+// the engine's, so no go is answered with a move until a position is accepted.
+bool bNoPosition = false;
 bool bBookAtPonderHit = false;        // the book answered at ponderhit: play it
 Move BookAtPonderHit;
 
@@ -103,13 +104,6 @@ bool ParseInteger(const std::string &text, long long &value) {
   return end && *end == 0 && errno == 0;
 }
 
-bool ParseBoolean(const std::string &text, int &value) {
-  if (strcasecmp(text.c_str(), "true") == 0) value = 1;
-  else if (strcasecmp(text.c_str(), "false") == 0) value = 0;
-  else return false;
-  return true;
-}
-
 // "info string ..." (also to the log); user text is cut so a reply stays one short line.
 void InfoString(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void InfoString(const char *fmt, ...) {
@@ -125,25 +119,21 @@ bool Busy() { return nEngineMode != ENGINE_IDLE; }
 
 // szLine holds a line, or the first piece of a longer one: the rest is read
 // on here. False when the line did not fit and was dropped.
-bool ReadWholeLine() {
-  size_t n = strnlen(szLine, sizeof szLine - 1);
-  memcpy(szUciLine, szLine, n);
-  szUciLine[n] = 0;
+bool ReadWholeLine(std::string &line) {
+  line.assign(szLine);
   bool kept = true;
-  bool ended = n > 0 && szUciLine[n - 1] == '\n';
+  bool ended = !line.empty() && line.back() == '\n';
   char piece[4096];
   while (!ended) {
     int got = ReadInputLine(piece, sizeof piece);
     if (got <= 0) break;  // the end of input ends the line too
     ended = piece[got - 1] == '\n';
-    if (kept && n + (size_t)got < UCI_LINE_SIZE) {
-      memcpy(szUciLine + n, piece, (size_t)got);
-      n += (size_t)got;
-      szUciLine[n] = 0;
-    } else {
+    if (kept && line.size() + (size_t)got <= UCI_MAX_LINE)
+      line.append(piece, (size_t)got);
+    else
       kept = false;
-    }
   }
+  if (!kept) line.clear();
   return kept;
 }
 
@@ -155,8 +145,8 @@ int ExactMove(const Move *list, int count, const std::string &text) {
   return index;
 }
 
-// Plays a move given in UCI text on the game and records it (the history has
-// room); false when it is not legal here.
+// Plays a move given in UCI text on the game and records it; false when it is
+// not legal here.
 bool PlayGameMove(const std::string &text) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
@@ -178,44 +168,32 @@ const char *UciMoveText(char *buf, const Move &move) {
 void Identify() {
   printf("id name %s\n", szEngineName);
   printf("id author the Tolvane authors\n");
-  printf("option name Hash type spin default %u min %lld max %lld\n",
-         (unsigned)(nHashEntries / HASH_ENTRIES_PER_MB), MIN_HASH_MB, MAX_HASH_MB);
-  printf("option name Clear Hash type button\n");
-  printf("option name Ponder type check default %s\n", nPonder ? "true" : "false");
-  printf("option name OwnBook type check default %s\n", nOwnBook ? "true" : "false");
-  printf("option name GaviotaTbPath type string default %s\n",
-         szEgtbFolder[0] ? szEgtbFolder : EMPTY_STRING_OPTION);
-  printf("option name GaviotaTbCompression type spin default %d min 0 max %d\n", nEgtbCompression,
-         MAX_TB_COMPRESSION);
+  for (int i = 0; i < nEngineOptions; i++) {
+    const EngineOption &option = EngineOptions[i];
+    if (!(option.protocols & OPTION_UCI)) continue;
+    switch (option.type) {
+      case OPTION_SPIN:
+        printf("option name %s type spin default %lld min %lld max %lld\n", option.name, option.Number(),
+               option.min, option.max);
+        break;
+      case OPTION_CHECK:
+        printf("option name %s type check default %s\n", option.name, option.Number() ? "true" : "false");
+        break;
+      case OPTION_STRING:
+        printf("option name %s type string default %s\n", option.name,
+               option.Text()[0] ? option.Text() : EMPTY_STRING_OPTION);
+        break;
+      case OPTION_BUTTON:
+        printf("option name %s type button\n", option.name);
+        break;
+    }
+  }
   printf("uciok\n");
   fflush(stdout);
 }
 
-void SetHash(const char *value) {
-  long long mb = 0;
-  if (!value || !ParseInteger(value, mb) || mb < MIN_HASH_MB || mb > MAX_HASH_MB) {
-    InfoString("Hash wants a whole number of MB from %lld to %lld; ignored", MIN_HASH_MB, MAX_HASH_MB);
-    return;
-  }
-  long size = HashMegabytes((long)mb);
-  uint32_t entries = (uint32_t)size * HASH_ENTRIES_PER_MB;
-  if (size != mb) InfoString("Hash %lld MB is rounded to %ld MB", mb, size);
-  if (entries == nHashEntries) return;
-  uint32_t previous = nHashEntries;
-  nHashEntries = entries;
-  if (AllocateHashTables()) return;
-  nHashEntries = previous;
-  if (AllocateHashTables())
-    InfoString("Hash of %ld MB could not be allocated; keeping %u MB", size, previous / HASH_ENTRIES_PER_MB);
-  else
-    InfoString("no hash table could be allocated");
-}
-
-void SetTablebases() {
-  InitTablebases();
-  if (szEgtbFolder[0])
-    InfoString("Gaviota tablebases %s", nEgtbAvailable ? "in use" : "not found: none in use");
-}
+// Replies of an option change: info strings, refusals and notes alike.
+void OptionInfo(bool, const char *text) { InfoString("%s", text); }
 
 // setoption name <id> [value <x>]; names ignore letter case as the protocol asks.
 void SetOption(const char *line) {
@@ -230,39 +208,14 @@ void SetOption(const char *line) {
   std::string valueText;
   const char *value = i < words.size() ? TextAfterWord(line, "value", valueText) : nullptr;
   if (value && !*value) value = nullptr;
-  auto is = [&](const char *option) { return strcasecmp(name.c_str(), option) == 0; };
-
-  if (is("Hash")) {
-    SetHash(value);
-  } else if (is("Clear Hash")) {
-    ClearHashTables(1);
-  } else if (is("Ponder") || is("OwnBook")) {
-    int flag = 0;
-    if (!value || !ParseBoolean(value, flag)) {
-      InfoString("%s wants true or false; ignored", is("Ponder") ? "Ponder" : "OwnBook");
-      return;
-    }
-    (is("Ponder") ? nPonder : nOwnBook) = flag;
-  } else if (is("GaviotaTbPath")) {
-    std::string path = value ? value : "";
-    if (path == EMPTY_STRING_OPTION) path.clear();
-    if (path.size() >= sizeof szEgtbFolder) {
-      InfoString("GaviotaTbPath is longer than %d characters; ignored", (int)sizeof szEgtbFolder - 1);
-      return;
-    }
-    memcpy(szEgtbFolder, path.c_str(), path.size() + 1);
-    SetTablebases();
-  } else if (is("GaviotaTbCompression")) {
-    long long scheme = 0;
-    if (!value || !ParseInteger(value, scheme) || scheme < 0 || scheme > MAX_TB_COMPRESSION) {
-      InfoString("GaviotaTbCompression wants 0 to %d; ignored", MAX_TB_COMPRESSION);
-      return;
-    }
-    nEgtbCompression = (int)scheme;
-    SetTablebases();
-  } else {
+  const EngineOption *option = FindOption(name.c_str(), OPTION_UCI);
+  if (!option) {
     InfoString("unknown option: %.100s", name.c_str());
+    return;
   }
+  // An empty string is announced as <empty>, since a UCI line cannot end in nothing.
+  if (option->type == OPTION_STRING && value && strcmp(value, EMPTY_STRING_OPTION) == 0) value = "";
+  SetOptionValue(*option, value, OPTION_UCI, OptionInfo);
 }
 
 // position startpos|fen <FEN> [moves ...]: the game from its start, so that
@@ -285,17 +238,19 @@ void SetPosition(const char *line) {
       twWhite = white;
       twBlack = black;
       pieces = count;
-      InfoString("bad FEN: %.200s; the position is unchanged", fen.c_str());
+      InfoString("bad FEN: %.200s; no position until a valid one is sent", fen.c_str());
+      bNoPosition = true;
       return;
     }
     ReadFen(fen.c_str(), GamePosition, nullptr);
     setup = GamePosition.sigPosition;
   } else {
-    InfoString("position wants startpos or fen <FEN>; the position is unchanged");
+    InfoString("position wants startpos or fen <FEN>; no position until a valid one is sent");
+    bNoPosition = true;
     return;
   }
-  memset(GameHistory, 0, sizeof GameHistory);
-  nGameMove = 0;
+  bNoPosition = false;
+  ClearGameHistory();
   SetupSignature = setup;
   if (i >= words.size()) return;
   if (words[i] != "moves") {
@@ -303,11 +258,6 @@ void SetPosition(const char *line) {
     return;
   }
   for (++i; i < words.size(); ++i) {
-    if (nGameMove >= MAX_GAME_MOVES) {
-      InfoString("game longer than %d half-moves: %.16s and the moves after it are not played",
-                 MAX_GAME_MOVES, words[i].c_str());
-      return;
-    }
     if (!PlayGameMove(words[i])) {
       InfoString("illegal move in position: %.16s (the %d moves before it stand)", words[i].c_str(), nGameMove);
       return;
@@ -334,7 +284,21 @@ bool IsGoKeyword(const std::string &w) {
   return false;
 }
 
-// Reads the go arguments; a value that makes no sense is reported and left out.
+// A go value: a number, digits too long for one, or no number at all.
+enum class GoValue { NUMBER, OUT_OF_RANGE, NONE };
+
+GoValue ReadGoValue(const std::string &text, long long &value) {
+  if (ParseInteger(text, value)) return GoValue::NUMBER;
+  size_t digits = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  if (digits < text.size() && text.find_first_not_of("0123456789", digits) == std::string::npos)
+    return GoValue::OUT_OF_RANGE;
+  return GoValue::NONE;
+}
+
+// Reads the go arguments; a value that makes no sense is reported. A refused
+// limit (depth, nodes, movetime, mate) becomes the smallest one, and a clock
+// out of range an empty clock, so that the engine moves at once rather than
+// search without end; a refused increment or moves-to-go is left out.
 GoArguments ReadGo(const Words &words) {
   GoArguments go;
   nSearchMoves = 0;
@@ -356,22 +320,42 @@ GoArguments ReadGo(const Words &words) {
       }
     } else if (IsGoKeyword(w)) {
       long long value = 0;
-      if (i + 1 >= words.size() || !ParseInteger(words[i + 1], value)) {
+      const GoValue kind = i + 1 < words.size() ? ReadGoValue(words[i + 1], value) : GoValue::NONE;
+      if (kind == GoValue::NONE) {
         InfoString("go: %s wants a number; ignored", w.c_str());
+        // A value that is no number (or too big for one) belongs to this reply.
+        if (i + 1 < words.size() && !IsGoKeyword(words[i + 1])) ++i;
         continue;
       }
       ++i;
-      // Clocks may be negative (an interface late to flag); the others must be positive.
-      bool clock = w == "wtime" || w == "btime";
-      bool increment = w == "winc" || w == "binc";
-      if ((!clock && !increment && value <= 0) || (increment && value < 0)) {
+      // Clocks may be negative (an interface late to flag); increments may be
+      // 0; the others must be positive.
+      const bool clock = w == "wtime" || w == "btime";
+      const bool increment = w == "winc" || w == "binc";
+      const bool movesToGo = w == "movestogo";
+      const bool limit = !clock && !increment && !movesToGo;  // depth, nodes, movetime, mate
+      const bool mate = w == "mate";
+      const std::string smallest = mate ? "searched as depth 1" : w + " 1 instead";
+      if (kind == GoValue::OUT_OF_RANGE) {
+        if (!clock && !limit) {
+          InfoString("go: %s %.32s is out of range; ignored", w.c_str(), words[i].c_str());
+          continue;
+        }
+        InfoString("go: %s %.32s is out of range; %s", w.c_str(), words[i].c_str(),
+                   clock ? "an empty clock instead" : smallest.c_str());
+        value = clock ? 0 : 1;
+      } else if (limit && value <= 0) {
+        InfoString("go: %s %lld makes no sense here; %s", w.c_str(), value, smallest.c_str());
+        value = 1;
+      } else if ((increment && value < 0) || (movesToGo && value <= 0)) {
         InfoString("go: %s %lld makes no sense here; ignored", w.c_str(), value);
         continue;
+      } else if (mate) {
+        InfoString("go: mate %lld is searched as depth %lld", value, 2 * Clamp(value, 1, SEARCH_MAX_PLY) - 1);
       }
-      if (w == "mate") {
+      if (mate) {
         // A mate in N moves lies within 2N - 1 plies: a search that deep finds it.
         go.depth = 2 * Clamp(value, 1, SEARCH_MAX_PLY) - 1;
-        InfoString("go: mate %lld is searched as depth %lld", value, Clamp(go.depth, 1, SEARCH_MAX_PLY));
         continue;
       }
       long long *slot = w == "wtime" ? &go.time[0] : w == "btime" ? &go.time[1]
@@ -387,6 +371,9 @@ GoArguments ReadGo(const Words &words) {
 }
 
 // Sets the search limits for the engine's own search from the go arguments.
+// Only infinite and ponder search until stop: without a limit of its own, a
+// go is played on the clock, and a missing clock of the side to move counts
+// as an empty one.
 void SetLimits(const GoArguments &go) {
   const int side = GamePosition.nSideToMove;
   nFixedTime = 0;
@@ -395,6 +382,7 @@ void SetLimits(const GoArguments &go) {
   nNodeLimit = 0;
   nLevelMoves = 0;
   nFischerInc = 0;
+  nIncrement = 0;
   Own = OwnLimits();
   if (go.depth > 0) {
     nDepthLimited = 1;
@@ -412,24 +400,29 @@ void SetLimits(const GoArguments &go) {
     nFixedTime = 1;
     nMoveTimeMs = (int)Clamp(go.moveTime, 1, INT_MAX);
     nPollMask = PollMaskForBudget(nMoveTimeMs);
-  } else if (go.time[side] != NOT_GIVEN) {
+  } else if (go.time[side] != NOT_GIVEN || (!nDepthLimited && !nNodeLimit)) {
     // The clock rules of the xboard time command; they need the depth limit off.
     if (nDepthLimited) InfoString("go: depth is not applied under a clock; the clock decides");
     nDepthLimited = 0;
-    if (go.increment[side] > 0) nFischerInc = (int)(Clamp(go.increment[side], 0, 100000000) * 9 / 10);
+    long long own = go.time[side];
+    if (own == NOT_GIVEN) {
+      InfoString("go: no %s for the side to move; searched as an empty clock", side == 0 ? "wtime" : "btime");
+      own = 0;
+    }
+    if (go.increment[side] > 0) {
+      nIncrement = (int)Clamp(go.increment[side], 0, 100000000);
+      nFischerInc = (int)((long long)nIncrement * 9 / 10);
+    }
     int movesToGo = go.movesToGo > 0 ? (int)Clamp(go.movesToGo, 1, 1000) : 0;
-    int centiseconds = (int)Clamp(go.time[side] / 10, INT_MIN, INT_MAX);
+    int centiseconds = (int)Clamp(own / 10, INT_MIN, INT_MAX);
     nThinkTime = ComputeThinkBudget(centiseconds, movesToGo);
     nPollMask = PollMaskForBudget(nThinkTime);
-  } else if (nDepthLimited || nNodeLimit) {
+  } else {
     if (!nDepthLimited) {
       nDepthLimited = 1;  // no time rule: only the node count (or the deepest iteration) stops it
       nDepthLimit = SEARCH_MAX_PLY;
     }
     nPollMask = DEPTH_POLL_MASK;
-  } else {
-    Own.infinite = true;  // a go without any limit searches until stop
-    nPollMask = INFINITE_POLL_MASK;
   }
   if (nNodeLimit) nPollMask = NODES_POLL_MASK;
   Own.depthLimited = nDepthLimited;
@@ -489,6 +482,19 @@ class InfoReport final : public SearchReport {
   void Poll(const SearchState &s) override { PollDuringSearch(s); }
 };
 
+// A book move goes out with a line of its own, so that an interface shows it
+// as the engine's choice: the move as the line, scored by the static evaluation,
+// since no search stands behind it.
+void SendBookMove(const Move &move) {
+  char text[16];
+  UciMoveText(text, move);
+  LogPrint("< book %s\n", text);
+  InfoString("book move");
+  int score = Evaluate(GamePosition, -SCORE_INFINITE, SCORE_INFINITE);
+  PrintAndLog("info depth 0 score cp %d nodes 0 time %u pv %s\n", score, TickCount() - nGoStart, text);
+  SendBestMove(&move, false);
+}
+
 void EndSearch() {
   nEngineMode = ENGINE_IDLE;
   nEngineCommand = COMMAND_NONE;
@@ -500,7 +506,26 @@ void EndSearch() {
   bBookAtPonderHit = false;
 }
 
+// A go after a refused position: nothing to search, so bestmove 0000 (after
+// stop or ponderhit when the go was infinite or ponder).
+void GoWithoutPosition(const Words &words) {
+  InfoString("no valid position: the last position command was refused");
+  Own = OwnLimits();
+  for (const std::string &w : words) {
+    if (w == "ponder") nEngineMode = ENGINE_PONDERING;
+    if (w == "infinite") Own.infinite = true;
+  }
+  if (Own.infinite && nEngineMode != ENGINE_PONDERING) nEngineMode = ENGINE_ANALYZING;
+  WaitForStop();
+  SendBestMove(nullptr, false);
+  EndSearch();
+}
+
 void Go(const char *line) {
+  if (bNoPosition) return GoWithoutPosition(Split(line));
+  // Tables not yet in memory (no isready since the hash changed) come in
+  // before the search's clock starts.
+  TouchHashTables();
   GoArguments go = ReadGo(Split(line));
   SetLimits(go);
   nGoStart = TickCount();
@@ -522,9 +547,7 @@ void Go(const char *line) {
   if (nOwnBook && !go.ponder && !Own.infinite && nSearchMoves == 0 && nGameMove < BOOK_MOVE_LIMIT) {
     Move bookMove;
     if (FindBookMove(bookMove)) {
-      char text[16];
-      LogPrint("< book %s\n", UciMoveText(text, bookMove));
-      SendBestMove(&bookMove, false);
+      SendBookMove(bookMove);
       EndSearch();
       return;
     }
@@ -545,7 +568,7 @@ void Go(const char *line) {
   WaitForStop();
 
   if (bBookAtPonderHit) {
-    SendBestMove(&BookAtPonderHit, false);
+    SendBookMove(BookAtPonderHit);
   } else {
     // Only a legal move goes out: without a line from the search, the first
     // legal move (of those the interface allowed).
@@ -585,6 +608,9 @@ void Execute(const char *line) {
   const std::string &command = words[0];
   LogPrint("Handling Command %s\n", command.c_str());
   if (command == "isready") {
+    // The interface waits for readyok before it starts a clock: the work a
+    // hash change left to do is done now, between searches.
+    if (!Busy()) TouchHashTables();
     PrintAndLog("readyok\n");
   } else if (command == "uci") {
     Identify();
@@ -609,7 +635,10 @@ void Execute(const char *line) {
     }
     if (command == "position") SetPosition(line);
     else if (command == "go") Go(line);
-    else if (command == "ucinewgame") NewGame();
+    else if (command == "ucinewgame") {
+      NewGame();
+      TouchHashTables();
+    }
     else SetOption(line);
   } else {
     InfoString("unknown command: %.64s", command.c_str());
@@ -619,11 +648,13 @@ void Execute(const char *line) {
 }  // namespace
 
 void UciCommand() {
-  if (!ReadWholeLine()) {
-    InfoString("line longer than %d characters; ignored", (int)UCI_LINE_SIZE - 1);
+  // A line of its own: a search this line starts reads further lines at its polls.
+  std::string line;
+  if (!ReadWholeLine(line)) {
+    InfoString("line longer than %d characters; ignored", (int)UCI_MAX_LINE);
     return;
   }
-  Execute(szUciLine);
+  Execute(line.c_str());
 }
 
 void UciMain() {
@@ -638,6 +669,8 @@ void UciMain() {
   // that the identification starts on a line of its own.
   printf("\n");
   Identify();
+  // How the Polyglot book Tolvane.ini names went, for interfaces that never see the log.
+  if (szPolyglotMessage[0]) InfoString("%s", szPolyglotMessage);
   for (;;) {
     fflush(stdout);
     // Lines held back while a search unwound come first, as they arrived.
@@ -647,6 +680,7 @@ void UciMain() {
       Execute(line.c_str());
     }
     if (nInputEnded) QuitEngine(0);
+    EndIfOutputLost();
     if (ReadCommandLine(1) == 1) UciCommand();
   }
 }

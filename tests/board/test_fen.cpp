@@ -39,8 +39,8 @@ TEST_F(FenTest, AcceptedTexts) {
       // Blanks of any kind and amount between fields; text past 255 characters is cut.
       {" \t4k3/8/8/8/8/8/8/4K3   b  -  -  3  12\r\n", "4k3/8/8/8/8/8/8/4K3 b - - 0 0", 255, 3, 12, 0},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 7" + longTail, "4k3/8/8/8/8/8/8/4K3 w - - 0 0", 255, 0, 7, 0},
-      // A short rank is filled with empty squares; the side to move may be in check.
-      {"4k/4R3/8/8/8/8/8/4K3 b", "4k3/4R3/8/8/8/8/8/4K3 b - - 0 0", 255, 0, -1, 1},
+      // The side to move may be in check.
+      {"4k3/4R3/8/8/8/8/8/4K3 b", "4k3/4R3/8/8/8/8/8/4K3 b - - 0 0", 255, 0, -1, 1},
       // A castling field stops at "-".
       {"r3k2r/8/8/8/8/8/8/R3K2R w Kq-Q -", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 0", 255, 0, -1, 0},
   };
@@ -90,6 +90,15 @@ TEST_F(FenTest, RefusedTexts) {
       "4k3/8/8/8/8/8/8/4K3/8 w - -",
       "4k3/8/8/8/8/8/8/4K3/ w - -",
       "4k3/8/8/8/8/8/8/4K38 w - -",
+      // Missing, empty or short ranks: each would shift the pieces after it.
+      "4k3/8/8/8/8/8/4K3 w - - 0 1",
+      "4k3//8/8/8/8/8/4K3 w - - 0 1",
+      "4k3/7/8/8/8/8/8/4K3 w - - 0 1",
+      "4k/8/8/8/8/8/8/4K3 b - -",
+      "4k3/8/8/8/8/8/8/4K2 w - -",
+      "4k3/8/8/8/8/8/8/K w - -",
+      "4k3/8/8/8/16/4K3 w - -",
+      "4K3/4k3 w - -",
       // Letters, side, castling and en-passant fields.
       "4k3/8/8/8/8/8/8/4K2X w - -",
       "4k3/8/8/8/8/8/8/4K3 x - -",

@@ -49,6 +49,10 @@ TEST(Configuration, FlagsIgnoreKeyCaseAndLaterLinesWin) {
       {"resign=\nkibitz=true\n", 0, 0, 0, 4},
       {"resign=600\nresign=99999999999999\n", 0, 0, 2147483647, 4},
       {"# comment\nlogfile =1\n\n", 0, 0, 0, 4},
+      // A scheme the tablebase library does not know is refused; the one in force stays.
+      {"egtbcompressiontype=9\n", 0, 0, 0, 4},
+      {"egtbcompressiontype=0\negtbcompressiontype=-1\n", 0, 0, 0, 0},
+      {"egtbcompressiontype=99999999999999999999\n", 0, 0, 0, 4},
   };
   for (const Case &c : cases) {
     ReadIni(c.ini);
@@ -87,15 +91,40 @@ TEST(Configuration, HashSizeRoundsToAPowerOfTwoAndRefusesWhatCannotBeHad) {
   }
 }
 
-TEST(Configuration, FolderEndsAtTheFirstBlankAndNeverHoldsTheLineEnd) {
+// The move overhead is kept within 0 to 5000 ms; a line without a number keeps the default.
+TEST(Configuration, MoveOverheadIsBroughtIntoItsRange) {
+  struct Case {
+    const char *ini;
+    int overhead;
+  } cases[] = {
+      {"", 50},
+      {"moveoverhead=120\n", 120},
+      {"MoveOverhead=0\r\n", 0},
+      {"moveoverhead=-30\n", 0},
+      {"moveoverhead=99999999999999999999\n", 5000},
+      {"moveoverhead=lots\n", 50},
+      {"moveoverhead=200\nmoveoverhead=\n", 200},
+  };
+  for (const Case &c : cases) {
+    nMoveOverhead = 777;
+    ReadIni(c.ini);
+    EXPECT_EQ(nMoveOverhead, c.overhead) << c.ini;
+  }
+  nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
+}
+
+TEST(Configuration, FolderTakesTheRestOfTheLineQuotedOrNotButNeverTheLineEnd) {
   struct Case {
     const char *ini;
     const char *folder;
   } cases[] = {
-      {"egtbfolder=C:\\tb files\\gtb\n", "C:\\tb"},
+      {"egtbfolder=C:\\tb files\\gtb\n", "C:\\tb files\\gtb"},
+      {"egtbfolder=\"C:\\Program Files\\Tolvane\\gtb\"\r\n", "C:\\Program Files\\Tolvane\\gtb"},
+      {"egtbfolder= \"C:\\a b\" ; D:\\c d ;;\"E:\\e\"  \n", "C:\\a b;D:\\c d;E:\\e"},
       {"egtbfolder=/usr/share/gaviotatb/gtb4\n", "/usr/share/gaviotatb/gtb4"},
       {"egtbfolder=/tb/gtb4\r\n", "/tb/gtb4"},
       {"egtbfolder=/last/line", "/last/line"},
+      {"egtbfolder=\"\"\n", ""},
       {"egtbfolder=/a\negtbfolder=/b\n", "/b"},
   };
   for (const Case &c : cases) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/board.h"
@@ -51,8 +52,9 @@ class SearchTest : public ::testing::Test {
   // The search's own copy of the game, as SearchIteration prepares it.
   static void CopyGameToSearch() {
     State.position = GamePosition;
-    std::memcpy(State.history, GameHistory, sizeof(GameHistory));
-    State.nHistoryCount = nGameMove;
+    const int count = nGameMove < SEARCH_GAME_TAIL ? nGameMove : SEARCH_GAME_TAIL;
+    std::copy(GameHistory.begin() + (nGameMove - count), GameHistory.begin() + nGameMove, State.history);
+    State.nHistoryCount = count;
     State.nPly = 0;
     State.nExtensions = 0;
     State.nQuiescencePly = 0;

@@ -2,10 +2,12 @@
 // interval chosen for them, and what level/st/sd read from their lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
 
+#include "search/search.h"
 #include "shell/shell.h"
 
 namespace {
@@ -21,6 +23,9 @@ class ClockCommands : public ::testing::Test {
     nGameMove = 0;
     nFixedTime = 0;
     nDepthLimited = 0;
+    nIncrement = 0;
+    nClockTime = CLOCK_UNKNOWN;
+    nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
   }
   static void Run(void (*command)(), const std::string &line) {
     snprintf(szLine, sizeof szLine, "%s\n", line.c_str());
@@ -45,11 +50,11 @@ TEST_F(ClockCommands, TimeGivesBudgetAndPollMask) {
       {nullptr, 0, "time 150", 0, 0x1ff},                     // less than the margin
       {nullptr, 0, "time 0", 0, 0x1ff},
       {nullptr, 0, "time -5", 0, 0x1ff},                      // a negative clock counts as empty
-      {"level 0 5 3", 0, "time -5", 2700, 0xfff},             // ... leaving the increment share
+      {"level 0 5 3", 0, "time -5", 0, 0x1ff},                // ... even with an increment to come
       {nullptr, 0, "time 2147483647", (268435455 - 2000) / 40, 0x7fff},  // saturated clock
       {nullptr, 0, "time 99999999999", (268435455 - 2000) / 40, 0x7fff},
       {nullptr, 0, "time -2147483648", 0, 0x1ff},
-      {"level 0 5 2147483647", 0, "time 30000", 90000000 + 7450, 0x7fff},  // saturated increment
+      {"level 0 5 2147483647", 0, "time 30000", 150000, 0x7fff},  // saturated increment: half the clock
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.level ? c.level : "no level") + " / " + c.time);
@@ -63,6 +68,61 @@ TEST_F(ClockCommands, TimeGivesBudgetAndPollMask) {
   }
 }
 
+// The increment arrives only after the move is made. A clock short against
+// its increment is never spent past what it holds now: the budget is at most
+// half the clock while the increment is larger, and the hard limit, overruns
+// included, stops the move overhead before the clock runs out. Ordinary clocks
+// keep their budget, hard limit and polling.
+TEST_F(ClockCommands, ClockCasesKeepTheMoveInsideTheClock) {
+  struct Case {
+    const char *level;
+    int gameMove;
+    const char *time;
+    int overhead;
+    int thinkTime, hardLimit;
+    uint32_t mask;
+  } cases[] = {
+      // Empty clocks: nothing to lean on, with or without an increment to come.
+      {"level 0 5 0", 0, "time 0", 50, 0, 0, 0x1ff},
+      {"level 0 5 3", 0, "time 0", 50, 0, 0, 0x1ff},
+      {"level 0 5 3", 0, "time 4", 50, 0, 0, 0x1ff},               // less than the overhead
+      // 1 s with a 10 s increment, and with a larger overhead.
+      {"level 0 0:01 10", 0, "time 100", 50, 500, 950, 0x1ff},
+      {"level 0 0:01 10", 0, "time 100", 1000, 0, 0, 0x1ff},
+      // 0.5 s with a 2 s increment.
+      {"level 0 0:01 2", 0, "time 50", 50, 250, 450, 0x1ff},
+      // 5 s with a 10 s increment, the first move out of the book; then 11 s
+      // left, more than the increment: the clock is comfortable again.
+      {"level 0 0:05 10", 0, "time 500", 50, 2500, 4950, 0xfff},
+      {"level 0 0:05 10", 0, "time 1100", 50, 9150, 9000, 0x1fff},
+      // Ordinary clocks: 40/15, 10 + 1, 1 + 1, 2 + 1, 10 s, the last move before a control.
+      {"level 40 15 0", 0, "time 90000", 50, 22450, 449000, 0x2fff},
+      {"level 0 10 1", 0, "time 60000", 50, 15850, 299450, 0x2fff},
+      {"level 0 1 1", 0, "time 6000", 50, 1866, 29450, 0x7ff},
+      {"level 0 0:02 1", 0, "time 200", 50, 900, 450, 0x1ff},
+      {"level 0 0:10 0", 0, "time 1000", 50, 133, 4000, 0x1ff},
+      {"level 40 5 0", 77, "time 300", 50, 1000, 500, 0x7ff},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.level) + " / " + c.time + " / overhead " + std::to_string(c.overhead));
+    SetUp();
+    nMoveOverhead = c.overhead;
+    Run(CommandLevel, c.level);
+    nGameMove = c.gameMove;
+    Run(CommandTime, c.time);
+    EXPECT_EQ(nThinkTime, c.thinkTime);
+    EXPECT_EQ(HardTimeLimit(), c.hardLimit);
+    EXPECT_EQ(nPollMask, c.mask);
+    // What every case must keep, whatever the figures.
+    EXPECT_LE(HardTimeLimit(), std::max(0, nClockTime - nMoveOverhead));
+    EXPECT_LE(nThinkTime, std::max(0, nClockTime - nMoveOverhead));
+    if (nIncrement > nClockTime) {
+      EXPECT_LE(nThinkTime, nClockTime / 2);
+    }
+  }
+  nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
+}
+
 TEST_F(ClockCommands, PollMaskSteps) {
   const std::pair<int, uint32_t> cases[] = {{999, 0x1ff},    {1000, 0x7ff},   {1999, 0x7ff},
                                             {2000, 0xfff},   {4999, 0xfff},   {5000, 0x1fff},
@@ -74,12 +134,12 @@ TEST_F(ClockCommands, PollMaskSteps) {
 TEST_F(ClockCommands, LevelReadsMovesAndIncrement) {
   struct Case {
     const char *line;
-    int levelMoves, fischerInc;
+    int levelMoves, fischerInc, increment;
   } cases[] = {
-      {"level 40 5 0", 40, 0},
-      {"level 0 2:30 12", 0, 10800},
-      {"level -3 5 1", 0, 900},     // a negative move count means the whole game
-      {"level 0 5 -4", 0, 0},
+      {"level 40 5 0", 40, 0, 0},
+      {"level 0 2:30 12", 0, 10800, 12000},
+      {"level -3 5 1", 0, 900, 1000},     // a negative move count means the whole game
+      {"level 0 5 -4", 0, 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
@@ -89,6 +149,7 @@ TEST_F(ClockCommands, LevelReadsMovesAndIncrement) {
     Run(CommandLevel, c.line);
     EXPECT_EQ(nLevelMoves, c.levelMoves);
     EXPECT_EQ(nFischerInc, c.fischerInc);
+    EXPECT_EQ(nIncrement, c.increment);
     EXPECT_EQ(nFixedTime, 0);
     EXPECT_EQ(nDepthLimited, 0);
   }

@@ -33,8 +33,7 @@ class GameEnd : public ::testing::Test {
     ASSERT_GE(index, 0) << text;
     Move move = list[index];
     MakeMove(move, GamePosition);
-    move.sigAfter = GamePosition.sigPosition;
-    GameHistory[nGameMove++] = move;
+    AppendGameHistory(move);
   }
   // Index of the first move after which a repetition is seen, or -1.
   static int FirstRepetition(const char *fen, const std::string &moves) {
@@ -67,6 +66,24 @@ TEST_F(GameEnd, ClearedRecordEndsTheScan) {
   ASSERT_TRUE(IsRepetition(GamePosition.sigPosition));
   GameHistory[2] = Move{};  // a taken-back record between the occurrences
   EXPECT_FALSE(IsRepetition(GamePosition.sigPosition));
+}
+
+// A game of any length is recorded whole, and its fifty-move counter stays
+// within what a move's undo record holds, so undo gives back what it was.
+TEST_F(GameEnd, ALongGameKeepsEveryRecordAndACounterUndoCanRestore) {
+  const char *const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  const int halfMoves = 70001;  // the counter would pass 65535
+  SetPosition(START);
+  for (int i = 0; i < halfMoves; i++) Play(shuffle[i % 4]);
+  ASSERT_EQ(nGameMove, halfMoves);
+  EXPECT_EQ(GamePosition.nFifty, GAME_FIFTY_LIMIT);
+  EXPECT_TRUE(IsRepetition(GamePosition.sigPosition));
+  for (int undo = 0; undo < 2; undo++) {
+    UnmakeMove(GameHistory[nGameMove - 1], GamePosition);
+    DropLastGameRecord();
+    EXPECT_EQ(GamePosition.nFifty, GAME_FIFTY_LIMIT);
+  }
+  EXPECT_EQ(GamePosition.sigPosition, GameHistory[nGameMove - 1].sigAfter);
 }
 
 TEST_F(GameEnd, InsufficientMaterial) {

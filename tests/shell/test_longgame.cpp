@@ -1,7 +1,8 @@
-// A game that fills the history: 1024 half-moves of knight shuffles in force
-// mode (the engine claims the repetitions and fifty-move draws and goes on),
-// then moves, go and analyze at the limit must get clear replies, and the
-// engine must still answer and agree with the referee on the position.
+// Games far longer than the history's first reserve of 1024 half-moves, in
+// both protocols: 3000 half-moves of knight shuffles (under xboard the engine
+// claims the repetitions and fifty-move draws and goes on), then e2e4, so that
+// Black is to move. The engine must play for Black and agree with the referee
+// on the position all along; under xboard undo takes the whole game back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 
 namespace {
 
+constexpr int LONG_GAME = 3000;  // half-moves of shuffling before e2e4
 const char *const KNIGHT_SHUFFLE[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
 
 class LongGame : public ::testing::Test {
@@ -19,9 +21,9 @@ class LongGame : public ::testing::Test {
   void SetUp() override {
     InitAttackTables();
     SetStartPosition(pos_);
-    for (const char *line : {"xboard", "new", "force", "sd 3"}) engine_.Send(line);
   }
 
+  // The referee plays text; a text that is no legal move fails the test.
   void Play(const std::string &text) {
     Move moves[MAX_MOVES];
     int n = GenerateMoves(pos_, moves, 0);
@@ -50,67 +52,69 @@ class LongGame : public ::testing::Test {
     EXPECT_EQ(line.substr(21, line.find(" = ") - 21), WriteFen(pos_, fen)) << where;
   }
 
-  // Plays the shuffle up to a full history, probing along the way.
-  void FillHistory() {
-    for (int i = 0; i < MAX_GAME_MOVES; i++) {
-      std::string move = KNIGHT_SHUFFLE[i % 4];
-      engine_.Send(move);
-      Play(move);
-      if (i % 256 == 255) ExpectInStep("after " + std::to_string(i + 1) + " half-moves");
-    }
-  }
-
   EngineProcess engine_{"", "hashsize=1\n"};
   Position pos_;
   std::vector<Move> history_;
 };
 
-}  // namespace
+TEST_F(LongGame, XboardPlaysTheSideToMoveAndUndoesTheWholeGame) {
+  for (const char *line : {"xboard", "new", "force", "sd 3"}) engine_.Send(line);
+  for (int i = 0; i < LONG_GAME; i++) {
+    engine_.Send(KNIGHT_SHUFFLE[i % 4]);
+    Play(KNIGHT_SHUFFLE[i % 4]);
+    // Now and then, which also reads the claims before the pipe fills.
+    if (i % 256 == 255) ExpectInStep("after " + std::to_string(i + 1) + " half-moves");
+  }
+  engine_.Send("e2e4");
+  Play("e2e4");
+  ExpectInStep("after e2e4");
 
-TEST_F(LongGame, MoveBeyondTheHistoryIsRefusedAndTheEngineGoesOn) {
-  FillHistory();
-  engine_.Send(KNIGHT_SHUFFLE[0]);
-  EXPECT_NE(engine_.WaitFor("Illegal move (game too long): g1f3", 20000), "");
-  ExpectInStep("after the refused move");
-
-  engine_.Send("go");
-  EXPECT_NE(engine_.WaitFor("game too long", 20000), "") << "go at a full history gets no clear reply";
-  ExpectInStep("after go at a full history");
-
-  // Analysis copies the full history into the search and adds its own plies.
-  engine_.Send("analyze");
-  engine_.Collect(1500);
-  engine_.Send("exit");
-  engine_.Send("force");
-  ExpectInStep("after analysing at a full history");
-
-  engine_.Send("quit");
-  EXPECT_EQ(engine_.Wait(10000), 0);
-}
-
-TEST_F(LongGame, EngineMovesIntoTheLastSlotThenRefusesTheNext) {
-  FillHistory();
-  engine_.Send("undo");
-  Undo();
-  ExpectInStep("after undo at a full history");
-
-  // One slot left: the engine searches with a nearly full history and plays.
-  engine_.Send("hard");  // no room to ponder: it must not try
   engine_.Send("go");
   std::string move = engine_.WaitForPrefix("move ", 30000);
-  ASSERT_NE(move, "") << "no move with one slot left";
+  ASSERT_NE(move, "") << "no move for Black";
   Play(move.substr(5));
-  ExpectInStep("after the engine's last move");
+  ExpectInStep("after the engine's move");
 
-  // The opponent's reply would be half-move 1025.
-  Move moves[MAX_MOVES];
-  ASSERT_GT(GenerateMoves(pos_, moves, 0), 0);
-  char text[16];
-  std::string reply = MoveText(text, moves[0], 0);
-  engine_.Send(reply);
-  EXPECT_NE(engine_.WaitFor("Illegal move (game too long): " + reply, 20000), "");
-  ExpectInStep("after the refused reply");
-
+  // Every move is kept for undo, back to the start position.
+  for (int i = 1; !history_.empty(); i++) {
+    engine_.Send("undo");
+    Undo();
+    if (i % 1000 == 0) ExpectInStep("after " + std::to_string(i) + " undos");
+  }
+  ExpectInStep("after undoing the whole game");
+  engine_.Send("undo");
+  EXPECT_NE(engine_.WaitFor("No moves to undo!", 10000), "");
   engine_.Send("quit");
   EXPECT_EQ(engine_.Wait(10000), 0);
 }
+
+TEST_F(LongGame, UciPositionLineIsPlayedForTheSideToMove) {
+  engine_.Send("uci");
+  ASSERT_NE(engine_.WaitFor("uciok", 10000), "");
+  std::string line = "position startpos moves";
+  for (int i = 0; i < LONG_GAME; i++) {
+    line += std::string(" ") + KNIGHT_SHUFFLE[i % 4];
+    Play(KNIGHT_SHUFFLE[i % 4]);
+  }
+  line += " e2e4";
+  Play("e2e4");
+  ASSERT_GT(line.size(), 15000u);
+  engine_.Send(line);
+  engine_.Send("go depth 3");
+  std::vector<std::string> lines;
+  std::string reply;
+  while (engine_.ReadLine(reply, 30000)) {
+    lines.push_back(reply);
+    if (reply.rfind("bestmove ", 0) == 0) break;
+  }
+  ASSERT_FALSE(lines.empty());
+  const std::string &last = lines.back();
+  ASSERT_EQ(last.rfind("bestmove ", 0), 0u) << last;
+  for (const std::string &l : lines) EXPECT_EQ(l.rfind("info string", 0), std::string::npos) << l;
+  Play(last.substr(9, last.find(' ', 9) - 9));
+  EXPECT_EQ(pos_.nSideToMove, 0);  // the move was Black's
+  engine_.Send("quit");
+  EXPECT_EQ(engine_.Wait(10000), 0);
+}
+
+}  // namespace

@@ -13,16 +13,27 @@ using shelltest::START_FEN;
 
 namespace {
 
-TEST(Handshake, Protover2SendsExactlySixFeatureLinesAndOtherVersionsNone) {
+TEST(Handshake, Protover2SendsTheFeaturesAndTheOptionsAndOtherVersionsNothing) {
   Engine engine;
   EXPECT_FALSE(Contains(engine.Ask("protover 1"), "feature"));
   EXPECT_FALSE(Contains(engine.Ask("protover"), "feature"));
+  // String features are quoted: xboard rejects variants=normal. Each option
+  // shows the value in force.
   std::vector<std::string> expected = {
       "feature done=0",
       "feature setboard=1 playother=1 draw=1",
       "feature sigint=0 sigterm=0 reuse=0 analyze=1",
-      "feature variants=normal",
+      "feature variants=\"normal\"",
       "feature myname=\"Tolvane 0.85n-64\"",
+      "feature ping=1 memory=1 egt=\"gaviota\"",
+      "feature option=\"Clear Hash -button\"",
+      "feature option=\"OwnBook -check 1\"",
+      "feature option=\"BookFile -string \"",
+      "feature option=\"BestBookMove -check 0\"",
+      "feature option=\"Move Overhead -spin 50 0 5000\"",
+      "feature option=\"Resign -spin 0 0 30000\"",
+      "feature option=\"Kibitz -check 0\"",
+      "feature option=\"Log -check 0\"",
       "feature done=1",
   };
   EXPECT_EQ(engine.Ask("protover 2"), expected);

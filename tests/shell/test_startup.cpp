@@ -26,8 +26,8 @@ TEST(Startup, WithoutIniTheBannerStillComesAfterTheNotice) {
   EXPECT_EQ(engine.Wait(10000), 0);
 }
 
-TEST(Startup, LogHoldsTheConfigurationTheDialogueAndARefusedHashSize) {
-  Engine engine("LogFile=1\nhashsize=5000\nresign=700\negtbfolder=/no/such folder\n");
+TEST(Startup, LogHoldsTheConfigurationTheDialogueAndRefusedValues) {
+  Engine engine("LogFile=1\nhashsize=5000\nresign=700\negtbfolder=/no/such folder\negtbcompressiontype=9\n");
   engine.Send("new");
   engine.Send("");
   engine.Send("   ");
@@ -35,9 +35,11 @@ TEST(Startup, LogHoldsTheConfigurationTheDialogueAndARefusedHashSize) {
   engine.Send("quit");
   EXPECT_EQ(engine.Process().Wait(10000), 0);
   std::string log = ReadLogs(engine.Process().WorkDir());
-  EXPECT_EQ(log.rfind("log=1, kibitz=0, resign=700, hashsize=8388608, egtbcomp=4, egtbfolder=/no/such\n", 0), 0u)
+  EXPECT_EQ(log.rfind("log=1, kibitz=0, resign=700, hashsize=128, egtbcomp=4, egtbfolder=/no/such folder\n", 0), 0u)
       << log.substr(0, 200);
   EXPECT_NE(log.find("hashsize=5000 refused"), std::string::npos);
+  EXPECT_NE(log.find("\negtbcompressiontype=9 refused (the tablebase library knows schemes 0 to 4), keeping 4\n"),
+            std::string::npos);
   for (const char *text : {"> Received new\nHandling Command new\n", "< Finished new\n",
                            "> Received e2e4\nHandling Command e2e4\nIn move handling with e2e4\n",
                            "< move accepted: e2e4, nFifty=0\n", "> Received quit\n"})
@@ -48,13 +50,13 @@ TEST(Startup, LogHoldsTheConfigurationTheDialogueAndARefusedHashSize) {
 }
 
 // The refusal names the size kept at that line, not what a later line set.
-TEST(Startup, ARefusedHashSizeNamesTheEntriesThenInForce) {
+TEST(Startup, ARefusedHashSizeNamesTheSizeThenInForce) {
   Engine engine("LogFile=1\nhashsize=64\nhashsize=5000\nhashsize=16\n");
   engine.Send("quit");
   EXPECT_EQ(engine.Process().Wait(10000), 0);
   std::string log = ReadLogs(engine.Process().WorkDir());
   EXPECT_NE(log.find("hashsize=5000 refused (the table must come out between 1 and 4095 MB), "
-                     "keeping 4194304 entries\n"),
+                     "keeping 64 MB\n"),
             std::string::npos)
       << log.substr(0, 300);
 }

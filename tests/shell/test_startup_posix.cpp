@@ -75,9 +75,9 @@ TEST(Startup, FilesMissingFromTheWorkingDirectoryComeFromTheInstalledFolder) {
     const char *firstLogLine;
     std::string configuration;
   } cases[] = {
-      {"empty working directory", "", "log=1, kibitz=0, resign=0, hashsize=65536,", data + "/Tolvane.ini"},
+      {"empty working directory", "", "log=1, kibitz=0, resign=0, hashsize=1,", data + "/Tolvane.ini"},
       {"own Tolvane.ini, no books", "logfile=1\nhashsize=2\nresign=600\n",
-       "log=1, kibitz=0, resign=600, hashsize=131072,", "Tolvane.ini"},
+       "log=1, kibitz=0, resign=600, hashsize=2,", "Tolvane.ini"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,7 +121,8 @@ TEST(Startup, WhereLogsCannotBeWrittenTheLogGoesToTheStateFolder) {
       ASSERT_GE(lines.size(), 4u);
       if (obstacle == NO_STATE_FOLDER) {
         // Said before the banner, as a missing Tolvane.ini is.
-        EXPECT_EQ(lines[0], "No log: neither logs/ in the working directory nor a state folder (no HOME) can be written");
+        EXPECT_EQ(lines[0], "No log: logs/ in the working directory cannot be written, and no usable "
+                            "$XDG_STATE_HOME or $HOME names a state folder");
         EXPECT_EQ(lines[3], "# Tolvane 0.85n-64 - (12/12/12) #");
       } else {
         EXPECT_EQ(lines[2], "# Tolvane 0.85n-64 - (12/12/12) #");
@@ -134,7 +135,7 @@ TEST(Startup, WhereLogsCannotBeWrittenTheLogGoesToTheStateFolder) {
     if (obstacle == NO_STATE_FOLDER) {
       EXPECT_EQ(log, "");
     } else {
-      EXPECT_EQ(log.rfind("log=1, kibitz=0, resign=0, hashsize=65536,", 0), 0u) << log.substr(0, 300);
+      EXPECT_EQ(log.rfind("log=1, kibitz=0, resign=0, hashsize=1,", 0), 0u) << log.substr(0, 300);
       std::string second = log.substr(log.find('\n') + 1, log.find('\n', log.find('\n') + 1) - log.find('\n'));
       EXPECT_EQ(second.rfind("log file: " + state + "/tolvane/logs/Tolvane-", 0), 0u) << second;
       EXPECT_NE(second.find(".log (logs/ in the working directory cannot be written)\n"), std::string::npos) << second;

@@ -428,20 +428,6 @@ TEST_F(ThinkCycle, ANewGameStartsTheResignCountAfresh) {
   EXPECT_EQ(engine.Wait(10000), 0);
 }
 
-TEST_F(ThinkCycle, FullHistoryStopsPlay) {
-  EngineProcess engine("", QUIET_INI);
-  Handshake(engine);
-  engine.Send("new");
-  engine.Send("force");
-  const char *shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-  for (int i = 0; i < MAX_GAME_MOVES; ++i) engine.Send(shuffle[i % 4]);
-  engine.Send("st 1");
-  engine.Send("go");
-  EXPECT_NE(engine.WaitFor("Error (game too long)", 30000), "");
-  engine.Send("quit");
-  EXPECT_EQ(engine.Wait(10000), 0);
-}
-
 TEST_F(ThinkCycle, EndOfInputWhileWaitingInAnalysis) {
   EngineProcess engine("", QUIET_INI);
   Handshake(engine);

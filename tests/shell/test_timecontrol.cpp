@@ -65,3 +65,48 @@ TEST_F(TimeControlTest, DecidesByModeBudgetAndScoreDrop) {
     EXPECT_EQ(CheckTime(State), c.goOn) << c.what;
   }
 }
+
+// The increment arrives only after the move: however the score goes, the
+// search stops before the clock it has now runs out, less the move overhead.
+// The overhead also widens the margin of a fixed time per move.
+TEST_F(TimeControlTest, NeverRunsPastTheClockLessTheOverhead) {
+  const int N = SCORE_NONE;
+  struct Case {
+    const char *what;
+    int fixed, thinkTime, clockTime, clockLeft, inc, overhead;
+    int elapsed, failHigh, root, prev;
+    bool goOn;
+  };
+  const Case cases[] = {
+      {"1 s + 10 s, fail high pending", 0, 500, 1000, 0, 9000, 50, 940, 1, 50, 40, true},
+      {"1 s + 10 s, fail high at the ceiling", 0, 500, 1000, 0, 9000, 50, 960, 1, 50, 40, false},
+      {"1 s + 10 s, a big drop", 0, 500, 1000, 0, 9000, 50, 960, 0, -300, 40, false},
+      {"a larger overhead", 0, 500, 1000, 0, 9000, 300, 710, 1, 50, 40, false},
+      {"empty clock", 0, 0, 0, 0, 1800, 50, 1, 1, 50, 40, false},
+      {"ordinary clock: half of it", 0, 1000, 100000, 98000, 0, 50, 48900, 1, 50, 40, true},
+      {"fixed 1 s, the overhead above the margin", 1, 1, 100000, 98000, 0, 300, 710, 0, N, N, false},
+      {"fixed 1 s, inside the overhead", 1, 1, 100000, 98000, 0, 300, 690, 0, N, N, true},
+      {"fixed 1 s, the margin above the overhead", 1, 1, 100000, 98000, 0, 50, 890, 0, N, N, true},
+  };
+  for (const Case &c : cases) {
+    nEngineMode = ENGINE_THINKING;
+    nFixedTime = c.fixed;
+    nDepthLimited = 0;
+    nMoveTimeMs = 0;
+    nThinkTime = c.thinkTime;
+    nClockTime = c.clockTime;
+    nClockLeft = c.clockLeft;
+    nFischerInc = c.inc;
+    nMoveOverhead = c.overhead;
+    nPonderTime = 0;
+    State.nFailHighPending = c.failHigh;
+    State.nRootFailLow = 0;
+    State.nRootScore = c.root;
+    State.nPrevScore = c.prev;
+    State.savedPv.count = 1;
+    nThinkStart = TickCount() - (uint32_t)c.elapsed;
+    EXPECT_EQ(CheckTime(State), c.goOn) << c.what;
+  }
+  nClockTime = CLOCK_UNKNOWN;
+  nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
+}

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,8 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
        {"option name Hash type spin default 1 min 1 max 4095", "option name Clear Hash type button",
         "option name Ponder type check default false", "option name OwnBook type check default true",
         "option name GaviotaTbPath type string default <empty>",
-        "option name GaviotaTbCompression type spin default 4 min 0 max 4"})
+        "option name GaviotaTbCompression type spin default 4 min 0 max 4",
+        "option name Move Overhead type spin default 50 min 0 max 5000"})
     EXPECT_TRUE(AnyContains(lines, option)) << option;
   // The identification starts on a line of its own, after the xboard start-up.
   for (const auto &l : lines) {
@@ -141,6 +143,10 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
   EXPECT_TRUE(engine.Ready().empty());
   engine.Send("quit");
   EXPECT_EQ(engine.Process().Wait(5000), 0);
+
+  // A scheme in Tolvane.ini that the option's range cannot hold is refused there.
+  UciEngine badScheme("", "hashsize=1\negtbcompressiontype=9\n");
+  EXPECT_TRUE(AnyContains(badScheme.Handshake(), "option name GaviotaTbCompression type spin default 4 min 0 max 4"));
 }
 
 // Only a first command "uci" chooses UCI: later, xboard takes it for a move.
@@ -305,19 +311,124 @@ TEST(Uci, TimeAndNodeLimits) {
   EXPECT_LE(nodes, 20000 + 256 + 64);
 }
 
-TEST(Uci, BookMovesComeAtOnceUnlessOwnBookIsOff) {
+// The increment arrives only after the move: a clock short against a large
+// increment is never spent past what it holds. The engine's own time on the
+// line before bestmove stays within the clock less the move overhead (and the
+// few ms from the poll that sees the limit to the reply), and the whole answer
+// comes before the clock would have fallen.
+TEST(Uci, ShortClocksWithLargeIncrementsNeverOverspend) {
+  struct Case {
+    const char *setup;
+    const char *go;
+    long long clockMs, overheadMs;
+  };
+  const Case cases[] = {
+      {"", "go wtime 500 btime 500 winc 2000 binc 2000", 500, 50},
+      {"", "go wtime 500 btime 500 winc 5000 binc 5000", 500, 50},
+      {"", "go wtime 1000 btime 1000 winc 10000 binc 10000", 1000, 50},
+      {"setoption name Move Overhead value 400", "go wtime 1000 btime 1000 winc 10000 binc 10000", 1000, 400},
+  };
+  constexpr long long POLL_SLACK_MS = 25;
+  UciEngine engine;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.go);
+    if (*c.setup) engine.Send(c.setup);
+    engine.Send("position startpos moves e2e4 e7e5");
+    auto start = Clock::now();
+    std::vector<std::string> lines = engine.Go(c.go);
+    long long wall = MillisecondsSince(start);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(lines)));
+    const std::string &summary = lines[lines.size() - 2];
+    size_t at = summary.find(" time ");
+    ASSERT_NE(at, std::string::npos) << summary;
+    EXPECT_LE(atoll(summary.c_str() + at + 6), c.clockMs - c.overheadMs + POLL_SLACK_MS) << summary;
+    EXPECT_LT(wall, c.clockMs);
+  }
+}
+
+// Only infinite and ponder search until stop. A go whose only clock is the
+// other side's, or only an increment, or nothing at all, plays on an empty
+// clock of its own; a refused limit becomes the smallest one. Each says why
+// in one info string and moves at once.
+TEST(Uci, NoGoBecomesInfiniteByAccident) {
+  struct Case {
+    const char *moves;  // after startpos
+    const char *go;
+    const char *reply;
+  };
+  const Case cases[] = {
+      {"", "go btime 60000", "go: no wtime for the side to move; searched as an empty clock"},
+      {" moves e2e4", "go wtime 60000 winc 1000", "go: no btime for the side to move; searched as an empty clock"},
+      {"", "go winc 2000 binc 2000", "go: no wtime for the side to move"},
+      {"", "go movestogo 10", "go: no wtime for the side to move"},
+      {"", "go", "go: no wtime for the side to move"},
+      {"", "go searchmoves d2d4", "go: no wtime for the side to move"},
+      {"", "go depth 0", "go: depth 0 makes no sense here; depth 1 instead"},
+      {"", "go nodes 0", "go: nodes 0 makes no sense here; nodes 1 instead"},
+      {"", "go movetime 0", "go: movetime 0 makes no sense here; movetime 1 instead"},
+      {"", "go movetime -1", "go: movetime -1 makes no sense here; movetime 1 instead"},
+      {"", "go mate 0", "go: mate 0 makes no sense here; searched as depth 1"},
+      {"", "go depth 99999999999999999999", "go: depth 99999999999999999999 is out of range; depth 1 instead"},
+      {"", "go nodes 99999999999999999999", "go: nodes 99999999999999999999 is out of range; nodes 1 instead"},
+      {"", "go wtime 99999999999999999999 btime 1000",
+       "go: wtime 99999999999999999999 is out of range; an empty clock instead"},
+  };
+  UciEngine engine;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.go);
+    engine.Send(std::string("position startpos") + c.moves);
+    auto start = Clock::now();
+    std::vector<std::string> lines = engine.Go(c.go, 10000);
+    EXPECT_LT(MillisecondsSince(start), 2000);
+    int infoStrings = 0;
+    for (const auto &l : lines) infoStrings += StartsWith(l, "info string ");
+    EXPECT_EQ(infoStrings, 1);
+    EXPECT_TRUE(AnyContains(lines, std::string("info string ") + c.reply));
+    std::string move = UciEngine::BestMoveOf(lines);
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, *c.moves ? std::vector<std::string>{"e2e4"} : std::vector<std::string>{}),
+                         move)) << move;
+    if (std::string(c.go).find("searchmoves") != std::string::npos) {
+      EXPECT_EQ(move, "d2d4");
+    }
+  }
+  // A ponder search without a clock waits for ponderhit, then moves at once.
+  engine.Send("position startpos moves e2e4");
+  engine.Send("go ponder");
+  EXPECT_FALSE(AnyContains(engine.Collect(500), "bestmove"));
+  engine.Send("ponderhit");
+  auto hit = Clock::now();
+  std::string move = UciEngine::BestMoveOf(engine.Until("bestmove "));
+  EXPECT_LT(MillisecondsSince(hit), 2000);
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), move)) << move;
+}
+
+// A book move comes at once, with a line of its own so that an interface shows
+// the move and a score; go infinite never asks the book.
+TEST(Uci, BookMovesComeAtOnceWithTheirLineUnlessOwnBookIsOffOrTheSearchIsInfinite) {
   std::string dir = MakeTempDir();
   CopyRuntimeFiles(dir);
   {
     UciEngine engine(dir, "hashsize=1\n");
     engine.Send("position startpos moves e2e4");
     std::vector<std::string> lines = engine.Go("go wtime 600000 btime 600000", 5000);
-    EXPECT_EQ(lines.size(), 1u) << "a book move needs no search";
-    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(lines)));
+    ASSERT_EQ(lines.size(), 3u) << "a book move needs no search";
+    std::string move = UciEngine::BestMoveOf(lines);
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), move));
+    EXPECT_EQ(lines[0], "info string book move");
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("info depth 0 score cp -?[0-9]+ nodes 0 time [0-9]+ pv " + move)))
+        << lines[1];
+
+    engine.Send("go infinite");
+    std::string info = engine.Until("info depth 2").back();
+    engine.Send("stop");
+    lines = engine.Until("bestmove ");
+    EXPECT_FALSE(AnyContains(lines, "book move"));
 
     engine.Send("setoption name OwnBook value false");
     lines = engine.Go("go depth 3");
     EXPECT_TRUE(AnyContains(lines, "info depth 3"));
+    EXPECT_FALSE(AnyContains(lines, "book move"));
   }
   RemoveTempDir(dir);
 }
@@ -344,19 +455,22 @@ TEST(Uci, RepetitionThroughPositionMoves) {
 // Bad input gets an info string, never a crash; what was good stands.
 TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
   UciEngine engine;
-  const std::string longLine(40000, 'x');
+  const std::string longLine((1 << 20) + 1, 'x');  // one more than the longest line taken
   struct Case {
     std::string line;
     const char *reply;
   };
   const Case cases[] = {
       {"position fen rnbqkbnr/pppppppp/8/8 w", "info string bad FEN"},
+      {"position fen 4k3/8/8/8/8/8/4K3 w - - 0 1", "info string bad FEN"},
       {"position somewhere", "info string position wants startpos or fen"},
       {"setoption name Hash value 0", "info string Hash wants"},
       {"setoption name Hash value lots", "info string Hash wants"},
       {"setoption name Hash value 100", "info string Hash 100 MB is rounded to 64 MB"},
       {"setoption name Ponder value maybe", "info string Ponder wants true or false"},
       {"setoption name GaviotaTbCompression value 9", "info string GaviotaTbCompression wants"},
+      {"setoption name Move Overhead value -1", "info string Move Overhead wants 0 to 5000 ms"},
+      {"setoption name move overhead value 5001", "info string Move Overhead wants 0 to 5000 ms"},
       {"setoption name Contempt value 10", "info string unknown option: Contempt"},
       {"setoption value 3", "info string setoption wants"},
       {"ponderhit", "info string ponderhit without a ponder search"},
@@ -382,6 +496,12 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
                             "go: wtime wants a number", "go: nodes 0 makes no sense", "go: unknown word frobnicate"})
     EXPECT_TRUE(AnyContains(lines, reply)) << reply;
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(lines)));
+  // A value too big for a number is one bad value, with one reply.
+  lines = engine.Go("go nodes 99999999999999999999999 movetime 200");
+  int replies = 0;
+  for (const std::string &l : lines) replies += StartsWith(l, "info string");
+  EXPECT_EQ(replies, 1);
+  EXPECT_TRUE(AnyContains(lines, "go: nodes 99999999999999999999999 is out of range; nodes 1 instead"));
 
   // Commands UCI does not allow during a search.
   engine.Send("go infinite");
@@ -394,6 +514,61 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
     EXPECT_TRUE(AnyContains(lines, reply)) << reply;
   engine.Send("stop");
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(engine.Until("bestmove "))));
+}
+
+// After a refused position command the engine holds no position the
+// interface knows: every go answers bestmove 0000 with its reason (an
+// infinite or ponder go after stop or ponderhit), until a position is accepted.
+TEST(Uci, NoMoveAfterARefusedPosition) {
+  const char *const refused[] = {"position fen rnbqkbnr/pppppppp/8/8 w", "position somewhere", "position"};
+  const char *const reason = "info string no valid position: the last position command was refused";
+  UciEngine engine;
+  for (const char *position : refused) {
+    SCOPED_TRACE(position);
+    engine.Send("position startpos moves e2e4");
+    engine.Send(position);
+    for (const char *go : {"go depth 3", "go wtime 60000 btime 60000", "go"}) {
+      std::vector<std::string> lines = engine.Go(go);
+      EXPECT_TRUE(AnyContains(lines, reason)) << go;
+      EXPECT_EQ(lines.back(), "bestmove 0000") << go;
+    }
+    struct Endless {
+      const char *go, *end;
+    } endless[] = {{"go infinite", "stop"}, {"go ponder wtime 60000 btime 60000", "ponderhit"}, {"go ponder", "stop"}};
+    for (const Endless &e : endless) {
+      engine.Send(e.go);
+      std::vector<std::string> lines = engine.Collect(300);
+      EXPECT_TRUE(AnyContains(lines, reason)) << e.go;
+      EXPECT_FALSE(AnyContains(lines, "bestmove")) << e.go;
+      EXPECT_TRUE(engine.Ready().empty()) << e.go;
+      engine.Send(e.end);
+      EXPECT_EQ(engine.Until("bestmove ").back(), "bestmove 0000") << e.go;
+    }
+    // A position that is accepted, even with an illegal move in it, ends it.
+    engine.Send("position startpos moves e2e4 e2e4");
+    std::vector<std::string> lines = engine.Go("go depth 2");
+    EXPECT_FALSE(AnyContains(lines, "no valid position"));
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(lines)));
+  }
+}
+
+// A NUL byte is a bad character: its line still ends at its line end, and
+// every later command is answered, idle and during a search.
+TEST(Uci, NulBytesNeverJoinALineToTheNext) {
+  UciEngine engine;
+  const std::string nul(1, '\0');
+  engine.Send("isready" + nul);
+  std::vector<std::string> lines = engine.Ready();
+  EXPECT_TRUE(AnyContains(lines, "info string unknown command: isready")) << lines.size();
+  engine.Send("position startpos moves e2e4 e7e5" + nul);
+  engine.Send("go infinite");
+  engine.Until("info depth");
+  engine.Send(nul + "debug on" + nul);
+  engine.Send("stop" + nul);  // not stop: the search goes on
+  EXPECT_FALSE(AnyContains(engine.Ready(), "bestmove"));
+  engine.Send("stop");
+  // "e7e5" and its NUL are no move: the game stands after e2e4.
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(engine.Until("bestmove "))));
 }
 
 // A whole game in one position line, far longer than an xboard command line.
@@ -458,5 +633,43 @@ TEST(Uci, EndOfInputEndsTheEngine) {
       EXPECT_TRUE(StartsWith(lines.back(), "bestmove ")) << lines.back();
     }
     EXPECT_EQ(engine.Process().Wait(5000), 0);
+  }
+}
+
+// After the end of input, a search with a limit of its own (depth, nodes,
+// mate) still finishes and sends its answer to a reader that is there. Once
+// the reader has gone too, the search stops at its next report and the
+// engine ends in order, in either protocol.
+TEST(Uci, AfterTheEndOfInputTheAnswerGoesToAReaderOnly) {
+  for (const char *go : {"go depth 6", "go nodes 30000", "go mate 2"}) {
+    SCOPED_TRACE(go);
+    UciEngine engine;
+    engine.Send("position startpos moves e2e4");
+    engine.Send(go);
+    engine.Process().CloseInput();
+    std::vector<std::string> lines = engine.Until("bestmove ");
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(lines)));
+    EXPECT_EQ(engine.Process().Wait(5000), 0);
+  }
+  struct Case {
+    bool uci;
+    std::vector<std::string> lines;
+    const char *report;  // a line of the running search
+  };
+  const Case cases[] = {
+      {true, {"position startpos moves e2e4", "go depth 100"}, "info depth"},
+      {true, {"position startpos moves e2e4", "go nodes 4000000000"}, "info depth"},
+      {true, {"position startpos moves e2e4", "go mate 60"}, "info depth"},
+      {false, {"xboard", "new", "post", "sd 100", "go"}, " 3 "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    EngineProcess engine("", SMALL_INI);
+    if (c.uci) engine.Send("uci");
+    for (const std::string &line : c.lines) engine.Send(line);
+    engine.CloseInput();
+    ASSERT_NE(engine.WaitFor(c.report, 10000), "");
+    engine.CloseOutput();
+    EXPECT_EQ(engine.Wait(20000), 0);
   }
 }

@@ -22,6 +22,7 @@ class EngineProcess {
 
   void Send(const std::string &line);              // appends the newline
   void CloseInput();                               // end of input for the engine
+  void CloseOutput();                              // stop reading: the engine's output has no reader
   // Next line (without newline); false on timeout or end of output.
   bool ReadLine(std::string &line, int timeoutMs = 5000);
   // Reads lines until one contains text; returns it (empty string on timeout).

@@ -111,6 +111,11 @@ void EngineProcess::CloseInput() {
   toEngine_ = -1;
 }
 
+void EngineProcess::CloseOutput() {
+  if (fromEngine_ != -1) CloseHandle(AsHandle(fromEngine_));
+  fromEngine_ = -1;
+}
+
 int EngineProcess::ReadMore(int timeoutMs) {
   if (fromEngine_ == -1) return -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -1,0 +1,218 @@
+// The settings table both protocols offer in the interface's dialog, and the
+// code that applies each setting.
+#include "shell/options.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "book/polyglot.h"
+#include "memory/hash.h"
+#include "shell/shell.h"
+#include "tablebase/tablebase.h"
+
+int nOwnBook = 1;
+
+namespace {
+
+constexpr long long MAX_RESIGN = 30000;       // centipawns; below 500 the engine never resigns
+
+// A reply with printf formatting, cut to one short line.
+void Reply(OptionReply reply, bool refused, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+void Reply(OptionReply reply, bool refused, const char *fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  reply(refused, text);
+}
+
+bool ApplyHash(long long mb, const char *, OptionReply reply) { return SetHashMegabytes(mb, reply); }
+
+bool ApplyClearHash(long long, const char *, OptionReply) {
+  TouchHashTables();
+  ClearHashTables(1);
+  return true;
+}
+
+bool ApplyPonder(long long on, const char *, OptionReply) {
+  nPonder = (int)on;
+  return true;
+}
+
+bool ApplyOwnBook(long long on, const char *, OptionReply) {
+  nOwnBook = (int)on;
+  return true;
+}
+
+void SetUpTablebases(OptionReply reply) {
+  InitTablebases();
+  if (szEgtbFolder[0])
+    Reply(reply, false, "Gaviota tablebases %s", nEgtbAvailable ? "in use" : "not found: none in use");
+}
+
+bool ApplyTablebasePath(long long, const char *text, OptionReply reply) {
+  return SetTablebaseFolders(text, reply);
+}
+
+bool ApplyTablebaseCompression(long long scheme, const char *, OptionReply reply) {
+  nEgtbCompression = (int)scheme;
+  SetUpTablebases(reply);
+  return true;
+}
+
+// A new Polyglot book is opened at once, so that the reply says whether it can be used.
+bool ApplyBookFile(long long, const char *text, OptionReply reply) {
+  if (strlen(text) >= sizeof szBookFile) {
+    Reply(reply, true, "BookFile is longer than %d characters; ignored", (int)sizeof szBookFile - 1);
+    return false;
+  }
+  snprintf(szBookFile, sizeof szBookFile, "%s", text);
+  UsePolyglotBook(szBookFile);
+  if (szPolyglotMessage[0]) Reply(reply, false, "%s", szPolyglotMessage);
+  return true;
+}
+
+bool ApplyBestBookMove(long long on, const char *, OptionReply) {
+  nBestBookMove = (int)on;
+  return true;
+}
+
+bool ApplyMoveOverhead(long long ms, const char *, OptionReply) {
+  nMoveOverhead = (int)ms;
+  return true;
+}
+
+bool ApplyResign(long long centipawns, const char *, OptionReply) {
+  nResign = (int)centipawns;
+  return true;
+}
+
+bool ApplyKibitz(long long on, const char *, OptionReply) {
+  nKibitz = (int)on;
+  return true;
+}
+
+// The log opens a new file when switched on and closes it when switched off.
+bool ApplyLog(long long on, const char *, OptionReply reply) {
+  if (on && !nLog) {
+    nLog = 1;
+    OpenLog();
+    if (!nLog) Reply(reply, false, "no log can be written");
+  } else if (!on && nLog) {
+    LogPrint("log switched off\n");
+    CloseLog();
+    nLog = 0;
+  }
+  return true;
+}
+
+long long HashNumber() { return nHashEntries / HASH_ENTRIES_PER_MB; }
+long long PonderNumber() { return nPonder; }
+long long OwnBookNumber() { return nOwnBook; }
+long long CompressionNumber() { return nEgtbCompression; }
+long long ResignNumber() { return nResign; }
+long long KibitzNumber() { return nKibitz; }
+long long LogNumber() { return nLog; }
+long long BestBookMoveNumber() { return nBestBookMove; }
+long long MoveOverheadNumber() { return nMoveOverhead; }
+const char *TablebasePathText() { return szEgtbFolder; }
+const char *BookFileText() { return szBookFile; }
+
+constexpr unsigned BOTH = OPTION_UCI | OPTION_XBOARD;
+
+}  // namespace
+
+const EngineOption EngineOptions[] = {
+    // name, type, min, max, wants, protocols, between searches, number, text, apply
+    // xboard sets the hash size with its own memory command, sent before every
+    // game, which would overrule a Hash option of its engine dialog.
+    {"Hash", OPTION_SPIN, MIN_HASH_MB, MAX_HASH_MB, "a whole number of MB from 1 to 4095", OPTION_UCI, true,
+     HashNumber, nullptr, ApplyHash},
+    {"Clear Hash", OPTION_BUTTON, 0, 0, "", BOTH, true, nullptr, nullptr, ApplyClearHash},
+    {"Ponder", OPTION_CHECK, 0, 1, "", OPTION_UCI, false, PonderNumber, nullptr, ApplyPonder},
+    {"OwnBook", OPTION_CHECK, 0, 1, "", BOTH, false, OwnBookNumber, nullptr, ApplyOwnBook},
+    {"BookFile", OPTION_STRING, 0, 0, "", BOTH, false, nullptr, BookFileText, ApplyBookFile},
+    {"BestBookMove", OPTION_CHECK, 0, 1, "", BOTH, false, BestBookMoveNumber, nullptr, ApplyBestBookMove},
+    {"GaviotaTbPath", OPTION_STRING, 0, 0, "", OPTION_UCI, true, nullptr, TablebasePathText,
+     ApplyTablebasePath},
+    {"GaviotaTbCompression", OPTION_SPIN, 0, EGTB_COMPRESSION_MAX, "0 to 4", OPTION_UCI, true,
+     CompressionNumber, nullptr, ApplyTablebaseCompression},
+    {"Move Overhead", OPTION_SPIN, 0, MAX_MOVE_OVERHEAD_MS, "0 to 5000 ms", BOTH, false, MoveOverheadNumber,
+     nullptr, ApplyMoveOverhead},
+    {"Resign", OPTION_SPIN, 0, MAX_RESIGN, "centipawns from 0 to 30000", OPTION_XBOARD, false, ResignNumber,
+     nullptr, ApplyResign},
+    {"Kibitz", OPTION_CHECK, 0, 1, "", OPTION_XBOARD, false, KibitzNumber, nullptr, ApplyKibitz},
+    {"Log", OPTION_CHECK, 0, 1, "", OPTION_XBOARD, false, LogNumber, nullptr, ApplyLog},
+};
+const int nEngineOptions = (int)(sizeof EngineOptions / sizeof EngineOptions[0]);
+
+const EngineOption *FindOption(const char *name, OptionProtocol protocol) {
+  for (const EngineOption &option : EngineOptions)
+    if ((option.protocols & protocol) && strcasecmp(option.name, name) == 0) return &option;
+  return nullptr;
+}
+
+bool SetOptionValue(const EngineOption &option, const char *value, OptionProtocol protocol, OptionReply reply) {
+  long long number = 0;
+  if (option.type == OPTION_SPIN || option.type == OPTION_CHECK) {
+    bool ok = value != nullptr;
+    if (ok && option.type == OPTION_CHECK && protocol == OPTION_UCI) {
+      ok = strcasecmp(value, "true") == 0 || strcasecmp(value, "false") == 0;
+      number = strcasecmp(value, "true") == 0;
+    } else if (ok) {
+      char *end = nullptr;
+      errno = 0;
+      number = strtoll(value, &end, 10);
+      ok = end != value && *end == 0 && errno == 0 && number >= option.min && number <= option.max;
+    }
+    if (!ok) {
+      const char *wants = option.type == OPTION_SPIN ? option.wants
+                          : protocol == OPTION_UCI   ? "true or false"
+                                                     : "0 or 1";
+      Reply(reply, true, "%s wants %s; ignored", option.name, wants);
+      return false;
+    }
+  }
+  return option.Apply(number, value ? value : "", reply);
+}
+
+bool SetHashMegabytes(long long mb, OptionReply reply) {
+  if (mb < MIN_HASH_MB || mb > MAX_HASH_MB) {
+    Reply(reply, true, "Hash wants a whole number of MB from %lld to %lld; ignored", MIN_HASH_MB, MAX_HASH_MB);
+    return false;
+  }
+  long size = HashMegabytes((long)mb);
+  uint32_t entries = (uint32_t)size * HASH_ENTRIES_PER_MB;
+  if (size != mb) Reply(reply, false, "Hash %lld MB is rounded to %ld MB", mb, size);
+  if (entries != nHashEntries) {
+    uint32_t previous = nHashEntries;
+    nHashEntries = entries;
+    if (!AllocateHashTables()) {
+      nHashEntries = previous;
+      if (AllocateHashTables())
+        Reply(reply, true, "Hash of %ld MB could not be allocated; keeping %u MB", size,
+              previous / HASH_ENTRIES_PER_MB);
+      else
+        Reply(reply, true, "no hash table could be allocated");
+      TouchHashTables();
+      return false;
+    }
+  }
+  // The new table's pages come into memory now, not inside the next timed search.
+  TouchHashTables();
+  return true;
+}
+
+bool SetTablebaseFolders(const char *text, OptionReply reply) {
+  if (strlen(text) >= sizeof szEgtbFolder || !SetEgtbFolder(text)) {
+    Reply(reply, true, "GaviotaTbPath is longer than %d characters; ignored", (int)sizeof szEgtbFolder - 1);
+    return false;
+  }
+  SetUpTablebases(reply);
+  return true;
+}
