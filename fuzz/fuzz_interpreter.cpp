@@ -32,6 +32,7 @@
 #include "book/book.h"
 #include "memory/hash.h"
 #include "shell/shell.h"
+#include "xboard/xboard.h"
 
 namespace {
 
@@ -207,6 +208,7 @@ void AfterInterpret() {
 }
 
 void ResetEngineState() {
+  HandleCommand = Interpret;
   nEngineMode = ENGINE_IDLE;
   nEngineCommand = COMMAND_NONE;
   nCommandPending = 0;

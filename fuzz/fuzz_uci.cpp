@@ -37,7 +37,7 @@
 #include "search/search.h"
 #include "platform/linebuffer.h"
 #include "shell/shell.h"
-#include "shell/uci.h"
+#include "uci/uci.h"
 #include "tablebase/tablebase.h"
 
 namespace {

@@ -16,7 +16,7 @@ namespace {
 void InterpretDuringSearch() {
   const int searchWhite = twWhite, searchBlack = twBlack, searchPieces = pieces;
   SetTotals(GamePosition);
-  Interpret();
+  HandleCommand();
   twWhite = searchWhite;
   twBlack = searchBlack;
   pieces = searchPieces;

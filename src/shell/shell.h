@@ -1,6 +1,8 @@
-// The engine shell: command lines, the command interpreter with the engine's
-// modes, clock and limit commands, game-end claims, the think cycle and the
-// main loop. Configuration and log live on the platform floor, platform/config.h.
+// The floor both protocol front ends stand on: command lines, the state they
+// share between commands, clock and limit commands, game-end claims, the think
+// cycle's common pieces and the search's poll points. The xboard front end is
+// xboard/xboard.h, the UCI one uci/uci.h; configuration and log live on the
+// platform floor, platform/config.h.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +36,12 @@ extern int nPost, nPonder, nOpponentComputer;
 // ---- Game history: GameHistory, nGameMove and their records are the board's ----
 void NewGame();                           // start position, empty history, fresh tables
 
-// ---- Command interpreter ----
-void Interpret();                         // carry out szCommand / szLine
-void RefuseCommand();                     // "%s command not handled while engine is %s"
-// The pongs held back while the engine thought on its own move or a deferred
-// command waited, in order; nothing while either is still the case.
-void SendHeldPongs();
+// ---- The front end's command handler ----
+// Carries out the command line just read into szLine and szCommand, idle or at
+// a poll of a running search: the interpreter of the protocol in use. Set when
+// the protocol is chosen, before the first line is carried out.
+using CommandHandler = void (*)();
+extern CommandHandler HandleCommand;
 [[noreturn]] void QuitEngine(int status); // free tables, close log, shut tablebases, exit
 
 // ---- Clock and search limits ----
@@ -90,7 +92,6 @@ extern int nPonderTime;                   // ms pondered before a ponder hit, no
 extern Move PonderMove;                   // the expected reply a ponder search runs on
 // The think cycle's search record, kept from one think to the next (see search.h).
 SearchState &ThinkState();
-void Think();                             // book move or search, move sent, ponder prepared
 constexpr int BOOK_MOVE_LIMIT = 60;       // the book is asked only in the first 60 half-moves
 // The book's move for GamePosition, when legal there: the Polyglot book's when one is
 // in use and has the position, else the own books'.
@@ -106,13 +107,9 @@ int Deepen(int rootCount);                // iterative deepening until a stop ru
 bool ExpectedReply(const Move &played, Move &reply);
 // The expected reply stands on the board as the last recorded move, the game's position after it.
 bool PonderMoveOnBoard();
+void PlayOnBoard(Move &move);             // makes move on GamePosition and records it (sigAfter set)
+void TakeBackLast(const Move &move);      // unmakes the last recorded move and clears its record
 
 // ---- What the search reports, and its polls ----
-// At a poll point: reads and carries out a waiting line, and asks CheckTime.
+// At a poll point: reads a waiting line and carries it out (HandleCommand), and asks CheckTime.
 void PollDuringSearch(const SearchState &s);
-// One xboard thinking line for s; final: the think's last, which may also go to the server.
-void PrintThinking(const SearchState &s, int score, int side, const char *marker, int final);
-SearchReport &XboardReport();             // the xboard front end's report to the search
-
-// ---- Main loop ----
-[[noreturn]] void MainLoop();             // think when due, else read and carry out commands

@@ -2,6 +2,7 @@
 // root wherever it was, and the iteration still hands over a playable line.
 #include "search_fixture.h"
 #include "support/stdin_pipe.h"
+#include "xboard/xboard.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // dialogue differs: "info" lines instead of thinking lines, "bestmove" instead
 // of "move", no result claims, resignation or chat, and the engine never plays
 // its move on its own board, since the interface sends the whole game again.
-#include "shell/uci.h"
+#include "uci/uci.h"
 
 #include <cctype>
 #include <cerrno>
@@ -659,6 +659,7 @@ void UciCommand() {
 
 void UciMain() {
   nUciMode = 1;
+  HandleCommand = UciCommand;  // the lines a search reads at its polls are UCI's too
   nXboardMode = 1;      // no prompts
   nPost = 1;
   nKibitz = 0;          // no chat lines: the interface is no chess server

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "search/search.h"
 #include "shell/shell.h"
+#include "xboard/xboard.h"
 
 namespace {
 

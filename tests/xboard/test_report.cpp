@@ -4,6 +4,7 @@
 #include <string>
 
 #include "search/search_fixture.h"
+#include "xboard/xboard.h"
 
 class ReportTest : public SearchTest {
  protected:
