@@ -11,7 +11,6 @@
 #include "platform/datafiles.h"
 #include "platform/platform.h"
 #include "search/search.h"
-#include "shell/options.h"
 #include "shell/shell.h"
 
 int nLastScore = 0;

@@ -1,4 +1,4 @@
-// The UCI front end: a second protocol beside the xboard shell, chosen when
+// The UCI front end: a second protocol beside the xboard one, chosen when
 // the first command the engine reads is "uci". It drives the same think
 // machinery (search, time control, book, tablebases, game history); only the
 // dialogue differs.
