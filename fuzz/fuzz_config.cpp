@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "shell/shell.h"
+#include "platform/config.h"
 
 namespace {
 

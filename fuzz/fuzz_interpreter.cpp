@@ -30,8 +30,9 @@
 
 #include "board/board.h"
 #include "book/book.h"
-#include "search/hash.h"
+#include "memory/hash.h"
 #include "shell/shell.h"
+#include "xboard/xboard.h"
 
 namespace {
 
@@ -207,6 +208,7 @@ void AfterInterpret() {
 }
 
 void ResetEngineState() {
+  HandleCommand = Interpret;
   nEngineMode = ENGINE_IDLE;
   nEngineCommand = COMMAND_NONE;
   nCommandPending = 0;

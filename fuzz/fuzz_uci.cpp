@@ -33,11 +33,11 @@
 
 #include "board/board.h"
 #include "book/book.h"
-#include "search/hash.h"
+#include "memory/hash.h"
 #include "search/search.h"
-#include "shell/linebuffer.h"
+#include "platform/linebuffer.h"
 #include "shell/shell.h"
-#include "shell/uci.h"
+#include "uci/uci.h"
 #include "tablebase/tablebase.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
-#include "search/hash.h"
+#include "memory/hash.h"
 #include "shell/shell.h"
 
 namespace {

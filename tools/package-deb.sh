@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 tools/install-deps.sh --package >&2
 
-version="$(sed -n 's/.*szEngineName = "Tolvane \([0-9][0-9A-Za-z.+~]*\)-64".*/\1/p' src/shell/config.cpp)"
-[ -n "$version" ] || { echo "package-deb: no version in src/shell/config.cpp" >&2; exit 1; }
+version="$(sed -n 's/.*szEngineName = "Tolvane \([0-9][0-9A-Za-z.+~]*\)-64".*/\1/p' src/platform/config.cpp)"
+[ -n "$version" ] || { echo "package-deb: no version in src/platform/config.cpp" >&2; exit 1; }
 arch="$(dpkg --print-architecture)"
 build="$root/build-deb"
 stage="$build/stage"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 typedef uint64_t Bitboard;
 
@@ -75,10 +76,18 @@ inline int LowestSquare(Bitboard b) { return __builtin_ctzll(b); }
 inline int PopLowest(Bitboard &b) { int s = __builtin_ctzll(b); b &= b - 1; return s; }
 
 // ---- Process-wide state owned by the board ----
+// The game: its position, the moves that led there and the position it was set up from.
 extern Position GamePosition;          // the game's position
+// The moves played, each with sigAfter, in a store that grows with the game:
+// undo may go back to the first move, so every record is kept. Entries from
+// nGameMove on are zeros; the store never shrinks below GAME_HISTORY_RESERVE,
+// so ordinary games never allocate, least of all under a running search.
+extern std::vector<Move> GameHistory;
+extern int nGameMove;                  // records in GameHistory
+extern uint64_t SetupSignature;        // position given by setboard/loadfen (0: the start position)
 extern int twWhite, twBlack;           // material of each side without the king
 extern int pieces;                     // pieces on the board, kings included
-extern const int nPieceValue[6];       // VALUE_KING ... VALUE_PAWN of board/score.h, by piece type
+extern const int nPieceValue[6];       // VALUE_KING ... VALUE_PAWN of platform/score.h, by piece type
 extern uint64_t SignatureKeys[850];    // piece keys, side keys, castling keys, ep keys
 extern int nHasPopcnt;                 // processor has a population-count instruction
 
@@ -224,6 +233,22 @@ inline bool SameMove(const Move &a, const Move &b) {
 inline bool IdenticalMove(const Move &a, const Move &b) {
   return a.nFrom == b.nFrom && a.nTo == b.nTo && a.nFlags == b.nFlags;
 }
+// Index of the move in list that is the same move as m (SameMove), or -1.
+inline int FindMove(const Move *list, int count, const Move &m) {
+  for (int i = 0; i < count; ++i)
+    if (SameMove(list[i], m)) return i;
+  return -1;
+}
+
+// ---- Game record (GameHistory, nGameMove) ----
+constexpr int GAME_HISTORY_RESERVE = 1024;  // records the store always holds room for
+// The game's fifty-move counter stops growing here, far past every rule that
+// reads it, so that it always fits the undo record of a move (Move::nOldFifty).
+constexpr int GAME_FIFTY_LIMIT = 30000;
+// Records a move just made on GamePosition (sigAfter = its signature now).
+void AppendGameHistory(const Move &move);
+void DropLastGameRecord();                // forgets the last record (its move is taken back)
+void ClearGameHistory();                  // no records: the game starts at the current position
 
 // Coordinate text "e2e4", "e7e8Q"; with prefix "move e2e4". buf holds at least 16 bytes.
 char *MoveText(char *buf, const Move &move, int withPrefix);

@@ -1,15 +1,39 @@
-// The game's position, material totals, signatures, the start layout and the
-// invariant check that debug builds run after every change of a position.
+// The game (position, moves and set-up signature), the material totals,
+// signatures, the start layout and the invariant check that debug builds run
+// after every change of a position.
 #include "board/board.h"
-#include "board/score.h"
+#include "platform/score.h"
 
+#include <algorithm>
 #include <cstring>
 
 Position GamePosition;
+std::vector<Move> GameHistory(GAME_HISTORY_RESERVE);
+int nGameMove = 0;
+uint64_t SetupSignature = 0;
 int twWhite = 0, twBlack = 0;
 int pieces = 0;
 const int nPieceValue[6] = {VALUE_KING, VALUE_QUEEN, VALUE_ROOK, VALUE_BISHOP, VALUE_KNIGHT, VALUE_PAWN};
 int nHasPopcnt = 0;
+
+void AppendGameHistory(const Move &move) {
+  if (GamePosition.nFifty > GAME_FIFTY_LIMIT) GamePosition.nFifty = GAME_FIFTY_LIMIT;
+  if ((size_t)nGameMove >= GameHistory.size())
+    GameHistory.resize(std::max<size_t>(2 * (size_t)nGameMove, GAME_HISTORY_RESERVE));
+  GameHistory[nGameMove] = move;
+  GameHistory[nGameMove].sigAfter = GamePosition.sigPosition;
+  nGameMove++;
+}
+
+void DropLastGameRecord() {
+  if (nGameMove <= 0) return;
+  GameHistory[--nGameMove] = Move{};
+}
+
+void ClearGameHistory() {
+  std::fill(GameHistory.begin(), GameHistory.end(), Move{});
+  nGameMove = 0;
+}
 
 __attribute__((target("popcnt"))) int PopCountHardware(Bitboard b) { return __builtin_popcountll(b); }
 

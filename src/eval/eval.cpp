@@ -7,14 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/score.h"
-#include "search/hash.h"
+#include "memory/hash.h"
+#include "platform/score.h"
 #include "tablebase/tablebase.h"
 
-EvalHashEntry *EvalHashTable = nullptr;
-PawnHashEntry *PawnHashTable = nullptr;
-uint8_t nEvalGeneration = 1, nPawnGeneration = 1;
-int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;
 int nEvalVerbose;
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "eval/eval.h"
-#include "search/hash.h"
-#include "shell/config.h"
+#include "memory/hash.h"
+#include "platform/config.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "search/hash.h"
+#include "memory/hash.h"
+#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/platform.h"
-#include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -29,7 +29,7 @@ const char *const BenchPositions[] = {
 struct SavedState {
   Position position;
   int white, black, count;
-  int gameMove, post, depthLimited, depthLimit, fixedTime, egtb, engineMode, engineCommand;
+  int gameMove, egtb, engineMode, engineCommand;
   uint32_t pollMask;
   uint64_t setupSignature;
 };
@@ -40,12 +40,14 @@ int RunBench(int depth) {
   if (depth < 1) depth = 1;
   if (depth > SEARCH_MAX_PLY) depth = SEARCH_MAX_PLY;
 
-  SavedState saved{GamePosition, twWhite, twBlack, pieces, nGameMove, nPost, nDepthLimited,
-                   nDepthLimit, nFixedTime, nEgtbAvailable, nEngineMode, nEngineCommand,
-                   nPollMask, SetupSignature};
+  SavedState saved{GamePosition, twWhite, twBlack, pieces, nGameMove, nEgtbAvailable, nEngineMode,
+                   nEngineCommand, nPollMask, SetupSignature};
   const std::vector<Move> savedHistory = GameHistory;
 
-  // The speed is the search's own: fresh memory is faulted in before the clock starts.
+  // The bench's own search record, apart from the think cycle's. The speed is
+  // the search's own: fresh memory is faulted in before the clock starts.
+  const std::unique_ptr<SearchState> state = std::make_unique<SearchState>();
+  SearchState &s = *state;
   TouchHashTables();
   uint64_t totalNodes = 0;
   const uint32_t benchStart = TickCount();
@@ -58,12 +60,12 @@ int RunBench(int depth) {
       continue;
     }
     // Fresh tables for every position: the fingerprint must not depend on the order.
-    PrepareFixedDepthSearch(depth);
-    const int score = SearchToDepth(depth);
+    PrepareFixedDepthSearch(s);
+    const int score = SearchToDepth(s, depth);
     char text[16] = "none";
-    if (CurrentPv.count > 0) MoveText(text, BestMove, 0);
-    std::printf("Position %d: %" PRIu64 " nodes, score %d, best %s\n", index, nNodes, score, text);
-    totalNodes += nNodes;
+    if (s.currentPv.count > 0) MoveText(text, s.bestMove, 0);
+    std::printf("Position %d: %" PRIu64 " nodes, score %d, best %s\n", index, s.nNodes, score, text);
+    totalNodes += s.nNodes;
   }
   uint32_t ms = TickCount() - benchStart;
   if (ms == 0) ms = 1;
@@ -77,10 +79,6 @@ int RunBench(int depth) {
   pieces = saved.count;
   GameHistory = savedHistory;
   nGameMove = saved.gameMove;
-  nPost = saved.post;
-  nDepthLimited = saved.depthLimited;
-  nDepthLimit = saved.depthLimit;
-  nFixedTime = saved.fixedTime;
   nEgtbAvailable = saved.egtb;
   nEngineMode = saved.engineMode;
   nEngineCommand = saved.engineCommand;

@@ -3,20 +3,10 @@
 // score, best move and principal variation the think cycle receives.
 #include <cstring>
 
-#include "search/hash.h"
+#include "memory/hash.h"
 #include "search/search.h"
-#include "shell/platform.h"
-#include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
-Position SearchPosition;
-Move SearchHistory[SEARCH_GAME_TAIL + SEARCH_MAX_PLY + 2];
-int nSearchHistoryCount;
-uint64_t nNodes;
-int nPly, nExtensions, nQuiescencePly;
-int nRootScore = SCORE_NONE, nPrevScore = SCORE_NONE, nRootFailLow, nFailHighPending;
-Move BestMove;
-PvRecord CurrentPv, SavedPv;
 RootSearchFn RootSearch = Search;
 
 namespace {
@@ -26,11 +16,11 @@ constexpr int ASPIRATION_WIDEN = 110;  // the failing side moves out by this muc
 
 // The last SEARCH_GAME_TAIL records of the game become the start of the
 // search's history.
-void CopyGameTail() {
+void CopyGameTail(SearchState &s) {
   int count = nGameMove < SEARCH_GAME_TAIL ? nGameMove : SEARCH_GAME_TAIL;
   if (count < 0) count = 0;
-  if (count > 0) std::memcpy(SearchHistory, &GameHistory[nGameMove - count], count * sizeof(Move));
-  nSearchHistoryCount = count;
+  if (count > 0) std::memcpy(s.history, &GameHistory[nGameMove - count], count * sizeof(Move));
+  s.nHistoryCount = count;
 }
 
 void CopyPv(PvRecord &to, const PvRecord &from) {
@@ -43,37 +33,37 @@ void CopyPv(PvRecord &to, const PvRecord &from) {
 
 }  // namespace
 
-int SearchIteration() {
-  const int depth = nIterDepth;
+int SearchIteration(SearchState &s) {
+  const int depth = s.nIterDepth;
   // The totals follow the searched position; when the search returns they are
   // the game's again, whatever a command read at a poll did to the game.
   struct GameTotalsOnReturn {
     ~GameTotalsOnReturn() { SetTotals(GamePosition); }
   } gameTotalsOnReturn;
 
-  nRootScore = SCORE_NONE;
-  nExtensions = 0;
-  nPly = 0;
-  nRootFailLow = 0;
-  nFailHighPending = 0;
+  s.nRootScore = SCORE_NONE;
+  s.nExtensions = 0;
+  s.nPly = 0;
+  s.nRootFailLow = 0;
+  s.nFailHighPending = 0;
 
-  SearchPosition = GamePosition;
-  CopyGameTail();
-  CurrentPv.count = 0;
+  s.position = GamePosition;
+  CopyGameTail(s);
+  s.currentPv.count = 0;
 
   int result;
   if (depth <= 1) {
-    nPrevScore = SCORE_NONE;
-    SavedPv.count = 0;
-    ClearKillers();
-    result = RootSearch(depth, -SCORE_INFINITE, SCORE_INFINITE, CurrentPv, 0);
+    s.nPrevScore = SCORE_NONE;
+    s.savedPv.count = 0;
+    ClearKillers(s);
+    result = RootSearch(s, depth, -SCORE_INFINITE, SCORE_INFINITE, s.currentPv, 0);
   } else if (pieces <= 5 && nEgtbAvailable) {
-    result = RootSearch(depth, -SCORE_INFINITE, SCORE_INFINITE, CurrentPv, 0);
+    result = RootSearch(s, depth, -SCORE_INFINITE, SCORE_INFINITE, s.currentPv, 0);
   } else {
     // Without an accepted score there is nothing to centre a window on.
-    const bool haveCentre = nPrevScore != SCORE_NONE;
-    int alpha = haveCentre ? nPrevScore - ASPIRATION_HALF : -SCORE_INFINITE;
-    int beta = haveCentre ? nPrevScore + ASPIRATION_HALF : SCORE_INFINITE;
+    const bool haveCentre = s.nPrevScore != SCORE_NONE;
+    int alpha = haveCentre ? s.nPrevScore - ASPIRATION_HALF : -SCORE_INFINITE;
+    int beta = haveCentre ? s.nPrevScore + ASPIRATION_HALF : SCORE_INFINITE;
     for (int attempt = 1;; attempt++) {
       if (attempt >= 3) {
         alpha = -SCORE_INFINITE;
@@ -83,12 +73,12 @@ int SearchIteration() {
       } else if (beta > SCORE_INFINITE) {
         beta = SCORE_INFINITE;
       }
-      result = RootSearch(depth, alpha, beta, CurrentPv, 0);
+      result = RootSearch(s, depth, alpha, beta, s.currentPv, 0);
       if (nEngineCommand == COMMAND_ABORT) return 0;
       if (nEngineCommand == COMMAND_MOVE_NOW) break;
       if (alpha < result && result < beta) break;
-      CopyPv(SavedPv, CurrentPv);
-      CurrentPv.count = 0;
+      CopyPv(s.savedPv, s.currentPv);
+      s.currentPv.count = 0;
       // A failure of the full window cannot be cured by widening: stop
       // trying and let the acceptance fall back on the saved line.
       if (alpha <= -SCORE_INFINITE && beta >= SCORE_INFINITE) break;
@@ -98,53 +88,48 @@ int SearchIteration() {
   }
 
   if (nEngineCommand == COMMAND_ABORT) return 0;
-  if (CurrentPv.count >= 1 && result != SCORE_INFINITE && result != -SCORE_INFINITE) {
-    nPrevScore = result;
-    BestMove = CurrentPv.moves[0];
-    CopyPv(SavedPv, CurrentPv);
+  if (s.currentPv.count >= 1 && result != SCORE_INFINITE && result != -SCORE_INFINITE) {
+    s.nPrevScore = result;
+    s.bestMove = s.currentPv.moves[0];
+    CopyPv(s.savedPv, s.currentPv);
     return result;
   }
-  if (SavedPv.count > 0) BestMove = SavedPv.moves[0];
-  else std::memset(&BestMove, 0, sizeof(BestMove));
-  CopyPv(CurrentPv, SavedPv);
-  return nPrevScore;
+  if (s.savedPv.count > 0) s.bestMove = s.savedPv.moves[0];
+  else std::memset(&s.bestMove, 0, sizeof(s.bestMove));
+  CopyPv(s.currentPv, s.savedPv);
+  return s.nPrevScore;
 }
 
-void ResetThinkState() {
-  nNodes = 0;
-  nPonderTime = 0;
-  nIterDepth = 1;
-  nThinkStart = TickCount();
-  nRootScore = SCORE_NONE;
-  nPrevScore = SCORE_NONE;
+void ResetThinkState(SearchState &s) {
+  s.nNodes = 0;
+  s.nIterDepth = 1;
+  s.nRootScore = SCORE_NONE;
+  s.nPrevScore = SCORE_NONE;
   // Nothing from an earlier think may pass for this think's line.
-  CurrentPv.count = 0;
-  SavedPv.count = 0;
+  s.currentPv.count = 0;
+  s.savedPv.count = 0;
 }
 
-void PrepareFixedDepthSearch(int depth) {
+void PrepareFixedDepthSearch(SearchState &s) {
   ClearGameHistory();
   SetupSignature = 0;
   ClearHashTables(1);
-  ClearHistory();
-  ClearKillers();
+  ClearHistory(s);
+  ClearKillers(s);
   // The result must not depend on which tablebase files are installed.
   nEgtbAvailable = 0;
-  nPost = 0;
-  nDepthLimited = 1;
-  nDepthLimit = depth;
-  nFixedTime = 0;
+  s.report = &QuietReport();
   nPollMask = POLL_MASK_NEVER;
   nEngineMode = ENGINE_THINKING;
   nEngineCommand = COMMAND_NONE;
 }
 
-int SearchToDepth(int depth) {
-  ResetThinkState();
+int SearchToDepth(SearchState &s, int depth) {
+  ResetThinkState(s);
   int score = 0;
-  for (nIterDepth = 1; nIterDepth <= depth; nIterDepth++) {
-    score = SearchIteration();
-    if (CurrentPv.count == 0 && SavedPv.count == 0) break;   // no legal move
+  for (s.nIterDepth = 1; s.nIterDepth <= depth; s.nIterDepth++) {
+    score = SearchIteration(s);
+    if (s.currentPv.count == 0 && s.savedPv.count == 0) break;   // no legal move
   }
   return score;
 }

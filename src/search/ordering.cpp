@@ -4,9 +4,6 @@
 
 #include "search/search.h"
 
-KillerSlot KillerMoves[SEARCH_MAX_PLY + 2][2];
-int HistoryTable[64][64];
-
 namespace {
 
 constexpr int KILLER1_SCORE = 0x200002;
@@ -24,8 +21,8 @@ inline bool KillerPly(int ply) { return ply >= 0 && ply < SEARCH_MAX_PLY + 2; }
 
 }  // namespace
 
-void ClearKillers() {
-  for (auto &row : KillerMoves) {
+void ClearKillers(SearchState &s) {
+  for (auto &row : s.killers) {
     for (auto &slot : row) {
       std::memset(&slot.move, 0, sizeof(slot.move));
       slot.score = -SCORE_INFINITE;
@@ -33,13 +30,13 @@ void ClearKillers() {
   }
 }
 
-void ClearHistory() { std::memset(HistoryTable, 0, sizeof(HistoryTable)); }
+void ClearHistory(SearchState &s) { std::memset(s.historyTable, 0, sizeof(s.historyTable)); }
 
-void AddOrderingScores(Move *list, int count, int ply) {
-  for (int k = 0; k < count; k++) list[k].nScore += HistoryTable[list[k].nFrom & 63][list[k].nTo & 63];
+void AddOrderingScores(const SearchState &s, Move *list, int count, int ply) {
+  for (int k = 0; k < count; k++) list[k].nScore += s.historyTable[list[k].nFrom & 63][list[k].nTo & 63];
   if (!KillerPly(ply)) return;
-  const Move &killer1 = KillerMoves[ply][0].move;
-  const Move &killer2 = KillerMoves[ply][1].move;
+  const Move &killer1 = s.killers[ply][0].move;
+  const Move &killer2 = s.killers[ply][1].move;
   for (int k = 0; k < count; k++) {
     Move &m = list[k];
     if (m.nScore >= KILLER1_SCORE) continue;
@@ -48,10 +45,10 @@ void AddOrderingScores(Move *list, int count, int ply) {
   }
 }
 
-void UpdateKillers(const Move &move, int score, int ply) {
+void UpdateKillers(SearchState &s, const Move &move, int score, int ply) {
   if (move.nFlags & (MF_CAPTURE | MF_PROMOTION)) return;
   if (!KillerPly(ply)) return;
-  KillerSlot *slots = KillerMoves[ply];
+  KillerSlot *slots = s.killers[ply];
   if (SameSquares(move, slots[0].move) || SameSquares(move, slots[1].move)) return;
   if (score > slots[0].score) {
     slots[1] = slots[0];
@@ -63,12 +60,12 @@ void UpdateKillers(const Move &move, int score, int ply) {
   }
 }
 
-void UpdateHistory(const Move &move, int depth) {
+void UpdateHistory(SearchState &s, const Move &move, int depth) {
   if ((move.nFlags & MF_CAPTURE) || depth < 2) return;
-  int &entry = HistoryTable[move.nFrom & 63][move.nTo & 63];
+  int &entry = s.historyTable[move.nFrom & 63][move.nTo & 63];
   entry += depth * depth;
   if (entry > HISTORY_LIMIT) {
-    for (auto &row : HistoryTable)
+    for (auto &row : s.historyTable)
       for (int &value : row) value /= 2;
   }
 }

@@ -2,8 +2,8 @@
 // quiet (every legal move when in check), with a delta margin and a static
 // exchange count that skip captures which cannot pay.
 #include "eval/eval.h"
+#include "memory/hash.h"
 #include "search/search.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int CaptureWithCheapest(Position &pos, int sq, int side, int victimType) {
   const Bitboard bit = bbSquare[from];
   pos.bbPieces[index] ^= bit;
   pos.bbAll ^= bit;
-  const int reply = ExchangeGain(sq, type, 1 - side);
+  const int reply = ExchangeGain(pos, sq, type, 1 - side);
   pos.bbPieces[index] ^= bit;
   pos.bbAll ^= bit;
   const int gain = nPieceValue[victimType] - reply;
@@ -55,26 +55,26 @@ int OpponentGain(Position &pos, Move &move) {
 
 }  // namespace
 
-int ExchangeGain(int sq, int type, int side) {
-  return CaptureWithCheapest(SearchPosition, sq, side, type);
+int ExchangeGain(Position &pos, int sq, int type, int side) {
+  return CaptureWithCheapest(pos, sq, side, type);
 }
 
-int Quiesce(int alpha, int beta, PvRecord &pv) {
-  Position &pos = SearchPosition;
+int Quiesce(SearchState &s, int alpha, int beta, PvRecord &pv) {
+  Position &pos = s.position;
   PvRecord child;
   Move list[MAX_MOVES];
 
-  AssertNodeEntry(alpha, beta);
+  AssertNodeEntry(s, alpha, beta);
   pv.count = 0;
-  if (nQuiescencePly != 0) nNodes++;
-  if ((nNodes & nPollMask) == 0) SearchPoll();
+  if (s.nQuiescencePly != 0) s.nNodes++;
+  if ((s.nNodes & nPollMask) == 0) s.report->Poll(s);
   if (StopRequested()) return 0;
 
   // The window clamps the evaluation, and a clamped score can never fall
   // below alpha: the capture margin below needs the score itself.
   const int raw = Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
   const int e = raw < alpha ? alpha : (raw > beta ? beta : raw);
-  if (nPly >= SEARCH_MAX_PLY) return e;
+  if (s.nPly >= SEARCH_MAX_PLY) return e;
 
   const int inCheck = pos.nInCheck;
   if (!inCheck) {
@@ -111,19 +111,19 @@ int Quiesce(int alpha, int beta, PvRecord &pv) {
 
     MakeMove(move, pos);
     PrefetchEval(pos.sigPosition);
-    nPly++;
-    nQuiescencePly++;
+    s.nPly++;
+    s.nQuiescencePly++;
     move.sigAfter = pos.sigPosition;
-    SearchHistory[nSearchHistoryCount++] = move;
-    const int s = -Quiesce(-beta, -alpha, child);
+    s.history[s.nHistoryCount++] = move;
+    const int score = -Quiesce(s, -beta, -alpha, child);
     UnmakeMove(move, pos);
-    nSearchHistoryCount--;
-    nPly--;
-    nQuiescencePly--;
+    s.nHistoryCount--;
+    s.nPly--;
+    s.nQuiescencePly--;
 
     if (StopRequested()) return alpha;
-    if (s > alpha) {
-      alpha = s;
+    if (score > alpha) {
+      alpha = score;
       SetPv(pv, move, child);
       if (alpha >= beta) return beta;
     }

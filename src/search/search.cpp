@@ -5,10 +5,8 @@
 #include <algorithm>
 
 #include "eval/eval.h"
-#include "search/hash.h"
+#include "memory/hash.h"
 #include "search/search.h"
-#include "shell/platform.h"
-#include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -33,13 +31,13 @@ inline int DrawScore(int alpha, int beta) {
 
 // The node's position occurred before with the same side to move. Positions
 // before the last capture or pawn move cannot recur, so the fifty counter
-// bounds the scan: the record at nSearchHistoryCount - 1 - fifty is the one
+// bounds the scan: the record at nHistoryCount - 1 - fifty is the one
 // that reset the counter.
-bool RepeatsEarlierPosition(uint64_t sig, int fifty) {
-  int oldest = nSearchHistoryCount - 1 - fifty;
+bool RepeatsEarlierPosition(const SearchState &s, uint64_t sig, int fifty) {
+  int oldest = s.nHistoryCount - 1 - fifty;
   if (oldest < 0) oldest = 0;
-  for (int k = nSearchHistoryCount - 3; k >= oldest; k -= 2)
-    if (SearchHistory[k].sigAfter == sig) return true;
+  for (int k = s.nHistoryCount - 3; k >= oldest; k -= 2)
+    if (s.history[k].sigAfter == sig) return true;
   return false;
 }
 
@@ -64,38 +62,39 @@ int IndexOfMove(const Move *list, int count, const Move &m) {
   return -1;
 }
 
-// A command read by the poll works on the game's position, while twWhite,
-// twBlack and pieces describe the search's. The command sees the game's own
-// totals, and the search gets its own back unchanged: a command that changes
-// the game's material (a ponder miss, a dropped expected reply) also stops the
-// search, which unwinds on its own totals, and SearchIteration counts the
-// game's totals afresh when it returns.
-void InterpretDuringSearch() {
-  const int searchWhite = twWhite, searchBlack = twBlack, searchPieces = pieces;
-  SetTotals(GamePosition);
-  Interpret();
-  twWhite = searchWhite;
-  twBlack = searchBlack;
-  pieces = searchPieces;
+void RootReport(SearchState &s, int score, int alpha, int beta) {
+  s.nFailHighPending = 0;
+  const char *marker = "";
+  if (score <= alpha) {
+    marker = "?";
+    s.nRootFailLow = 1;
+  } else if (score >= beta) {
+    marker = "!";
+    if (score < 300) s.nFailHighPending = 1;
+  }
+  s.report->NewBestLine(s, score, marker);
 }
 
-void RootReport(int s, int alpha, int beta) {
-  nFailHighPending = 0;
-  const char *marker = "";
-  if (s <= alpha) {
-    marker = "?";
-    nRootFailLow = 1;
-  } else if (s >= beta) {
-    marker = "!";
-    if (s < 300) nFailHighPending = 1;
-  }
-  PrintThinking(s, SearchPosition.nSideToMove, marker, 0);
-}
+// Says nothing and lets the search run to its own end.
+class Quiet final : public SearchReport {
+ public:
+  void NewBestLine(const SearchState &, int, const char *) override {}
+  void FinalMove(const SearchState &, const Move &, int) override {}
+  void Poll(const SearchState &) override {}
+};
 
 }  // namespace
 
+int nEngineMode = ENGINE_IDLE;
+int nEngineCommand = COMMAND_NONE;
+uint32_t nPollMask = 0x1fff;
 Move SearchMoves[MAX_MOVES];
 int nSearchMoves = 0;
+
+SearchReport &QuietReport() {
+  static Quiet quiet;
+  return quiet;
+}
 
 bool HasPieces(const Position &pos) {
   const int c = pos.nSideToMove;
@@ -103,40 +102,25 @@ bool HasPieces(const Position &pos) {
           pos.bbPieces[PieceIndex(BISHOP, c)] | pos.bbPieces[PieceIndex(KNIGHT, c)]) != 0;
 }
 
-void SearchPoll() {
-  // Once the input has ended, a think for the engine's own move runs on to
-  // its limits as if the input had gone quiet (the main loop ends after it);
-  // analysis or pondering would wait for nobody, so the engine ends at once.
-  // So does any search whose output nobody can read any more.
-  EndIfOutputLost();
-  if (!nInputEnded && InputAvailable()) {
-    const int r = ReadCommandLine(0);
-    if (r == 1) InterpretDuringSearch();
-    else if (r == -1 && nEngineMode != ENGINE_THINKING) QuitEngine(0);
-  }
-  if (nEngineMode != ENGINE_ANALYZING && !CheckTime() && nEngineCommand != COMMAND_ABORT)
-    nEngineCommand = COMMAND_MOVE_NOW;
-}
-
-int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
-  Position &pos = SearchPosition;
+int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
+  Position &pos = s.position;
   PvRecord child;
   Move list[MAX_MOVES];
 
-  AssertNodeEntry(alpha, beta);
-  nNodes++;
+  AssertNodeEntry(s, alpha, beta);
+  s.nNodes++;
   child.count = 0;
   // The caller's record starts empty, so a node that ends without a best
   // move never hands back a line left over from an earlier sibling.
   pv.count = 0;
 
-  if ((nNodes & nPollMask) == 0) SearchPoll();
+  if ((s.nNodes & nPollMask) == 0) s.report->Poll(s);
   if (StopRequested()) return 0;
 
   const uint64_t sig = pos.sigPosition;
 
-  if (nPly > 0) {
-    if (RepeatsEarlierPosition(sig, pos.nFifty)) return DrawScore(alpha, beta);
+  if (s.nPly > 0) {
+    if (RepeatsEarlierPosition(s, sig, pos.nFifty)) return DrawScore(alpha, beta);
     if (sig == SetupSignature) return DrawScore(alpha, beta);
     // The fifty-move rule does not rescue a side that is mated.
     if (pos.nFifty >= 100 && GenerateMoves(pos, list, 0) > 0) return DrawScore(alpha, beta);
@@ -144,7 +128,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
 
   const HashEntry *entry = nullptr;
   int hashScore = 0;
-  const int probe = ProbeHash(sig, depth, nPly, alpha, beta, nEngineMode == ENGINE_PONDERING, &hashScore, &entry);
+  const int probe = ProbeHash(sig, depth, s.nPly, alpha, beta, nEngineMode == ENGINE_PONDERING, &hashScore, &entry);
   if (probe == HASH_CUTOFF) return hashScore;
   const bool hasEntry = probe == HASH_NO_CUTOFF && entry != nullptr;
   // Copied now: searches below may overwrite the slot.
@@ -153,22 +137,22 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   hashMove.nTo = hasEntry ? entry->to : 0;
   hashMove.nFlags = hasEntry ? entry->moveFlags : 0;
 
-  if (nPly > 0 && pieces <= 5 && nEgtbAvailable) {
-    const int soft = (nPly >= 3 && depth <= 2) ? 1 : 0;
+  if (s.nPly > 0 && pieces <= 5 && nEgtbAvailable) {
+    const int soft = (s.nPly >= 3 && depth <= 2) ? 1 : 0;
     int v = ProbeTablebase(pos, soft);
     // 1 is "no answer"; -1 ("not in use") is never a real score either.
     if (v != 1 && v != -1) {
-      if (v > 0) v -= nPly;
-      else if (v < 0) v += nPly;
+      if (v > 0) v -= s.nPly;
+      else if (v < 0) v += s.nPly;
       return std::clamp(v, alpha, beta);
     }
   }
 
-  if (nPly >= SEARCH_MAX_PLY) return Evaluate(pos, alpha, beta);
+  if (s.nPly >= SEARCH_MAX_PLY) return Evaluate(pos, alpha, beta);
 
   if (depth <= 0) {
-    nQuiescencePly = 0;
-    return Quiesce(alpha, beta, pv);
+    s.nQuiescencePly = 0;
+    return Quiesce(s, alpha, beta, pv);
   }
 
   const bool isPv = beta - alpha > 1;
@@ -177,39 +161,39 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     const int e = Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
     const int razor = RazorMargin[depth];
     if (e <= alpha - razor) {
-      nQuiescencePly = 0;
-      const int q = Quiesce(alpha - razor, beta - razor, pv);
+      s.nQuiescencePly = 0;
+      const int q = Quiesce(s, alpha - razor, beta - razor, pv);
       if (q <= alpha - razor) return alpha;
     }
     if (e >= beta + FutilityMargin[depth]) return beta;
   }
 
-  if (!isPv && nPly > 0 && depth >= 2 && HasPieces(pos) && !afterNull && !pos.nInCheck) {
-    Move &record = SearchHistory[nSearchHistoryCount++];
+  if (!isPv && s.nPly > 0 && depth >= 2 && HasPieces(pos) && !afterNull && !pos.nInCheck) {
+    Move &record = s.history[s.nHistoryCount++];
     MakeNullMove(record, pos);
     PrefetchHash(pos.sigPosition);
     record.sigAfter = pos.sigPosition;
-    nPly++;
+    s.nPly++;
 
-    const int s = -Search(depth - 4, -beta, -beta + 1, child, 1);
+    const int score = -Search(s, depth - 4, -beta, -beta + 1, child, 1);
 
-    nPly--;
-    nSearchHistoryCount--;
+    s.nPly--;
+    s.nHistoryCount--;
     UnmakeNullMove(record, pos);
 
     // An interrupted null search proves nothing; storing its bound would
     // leave a false entry in the table for later searches.
     if (StopRequested()) return 0;
-    if (s >= beta) {
-      StoreHash(sig, depth, nPly, beta, HASH_LOWER, 0, HASH_NO_MOVE, 0);
+    if (score >= beta) {
+      StoreHash(sig, depth, s.nPly, beta, HASH_LOWER, 0, HASH_NO_MOVE, 0);
       return beta;
     }
   }
 
   int count = GenerateMoves(pos, list, 0);
-  if (nPly == 0 && nSearchMoves > 0) count = KeepSearchMoves(list, count);
+  if (s.nPly == 0 && nSearchMoves > 0) count = KeepSearchMoves(list, count);
   if (count == 0) {
-    const int score = pos.nInCheck ? nPly - SCORE_MATE : 0;
+    const int score = pos.nInCheck ? s.nPly - SCORE_MATE : 0;
     return std::clamp(score, alpha, beta);
   }
 
@@ -218,7 +202,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   if (hashIndex < 0 && !isPv && depth >= IID_MIN_DEPTH) {
     PvRecord iid;
     iid.count = 0;
-    Search(depth - 3, alpha, beta, iid, 0);
+    Search(s, depth - 3, alpha, beta, iid, 0);
     if (iid.count >= 1) {
       const int k = IndexOfMove(list, count, iid.moves[0]);
       if (k >= 0) list[k].nScore += IID_MOVE_BONUS;
@@ -227,7 +211,7 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
 
   if (StopRequested()) return 0;
 
-  AddOrderingScores(list, count, nPly);
+  AddOrderingScores(s, list, count, s.nPly);
 
   const int nodeInCheck = pos.nInCheck;
   const int mover = pos.nSideToMove;
@@ -243,11 +227,11 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     PrefetchHash(pos.sigPosition);
     PrefetchEval(pos.sigPosition);
     move.sigAfter = pos.sigPosition;
-    SearchHistory[nSearchHistoryCount++] = move;
-    nPly++;
+    s.history[s.nHistoryCount++] = move;
+    s.nPly++;
 
     int R = 0;
-    if (alpha > -1000 && !(i == 0 && (hasEntry || isPv)) && depth >= 2 && nPly - 1 >= 1 &&
+    if (alpha > -1000 && !(i == 0 && (hasEntry || isPv)) && depth >= 2 && s.nPly - 1 >= 1 &&
         !nodeInCheck && (move.nFlags & NO_REDUCE_FLAGS) == 0 && move.nScore < QUIET_BAND &&
         !IsPassedPawnOn(pos, move.nTo)) {
       int balance = twWhite - twBlack;
@@ -258,48 +242,48 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     }
 
     bool extended = false;
-    if (nExtensions < MAX_EXTENSIONS && ((move.nFlags & MF_CHECK) || count == 1)) {
+    if (s.nExtensions < MAX_EXTENSIONS && ((move.nFlags & MF_CHECK) || count == 1)) {
       R--;
-      nExtensions++;
+      s.nExtensions++;
       extended = true;
     }
 
     const int d = depth - R - 1;
-    int s;
+    int score;
     if (i == 0) {
-      s = -Search(d, -beta, -alpha, child, 0);
+      score = -Search(s, d, -beta, -alpha, child, 0);
     } else {
-      s = -Search(d, -alpha - 1, -alpha, child, 0);
-      if (s > alpha && !StopRequested()) s = -Search(d, -beta, -alpha, child, 0);
+      score = -Search(s, d, -alpha - 1, -alpha, child, 0);
+      if (score > alpha && !StopRequested()) score = -Search(s, d, -beta, -alpha, child, 0);
     }
-    if (extended) nExtensions--;
-    if (R > 0 && s > alpha && !StopRequested()) s = -Search(depth - 1, -beta, -alpha, child, 0);
+    if (extended) s.nExtensions--;
+    if (R > 0 && score > alpha && !StopRequested()) score = -Search(s, depth - 1, -beta, -alpha, child, 0);
 
     UnmakeMove(move, pos);
-    nSearchHistoryCount--;
-    nPly--;
+    s.nHistoryCount--;
+    s.nPly--;
 
     if (StopRequested()) return alpha;
 
-    if (s > alpha || (nPly == 0 && i == 0)) {
-      UpdateHistory(move, depth);
+    if (score > alpha || (s.nPly == 0 && i == 0)) {
+      UpdateHistory(s, move, depth);
       SetPv(pv, move, child);
       bestFlags = move.nFlags;
       bestFrom = move.nFrom;
       bestTo = move.nTo;
-      if (nPly == 0) RootReport(s, alpha, beta);
-      if (s > alpha) bound = HASH_EXACT;
-      if (s >= beta) {
-        UpdateKillers(move, s, nPly);
-        StoreHash(sig, depth, nPly, beta, HASH_LOWER, move.nFlags, move.nFrom, move.nTo);
+      if (s.nPly == 0) RootReport(s, score, alpha, beta);
+      if (score > alpha) bound = HASH_EXACT;
+      if (score >= beta) {
+        UpdateKillers(s, move, score, s.nPly);
+        StoreHash(sig, depth, s.nPly, beta, HASH_LOWER, move.nFlags, move.nFrom, move.nTo);
         return beta;
       }
-      alpha = s;
-      if (nPly == 0) nRootScore = s;
+      alpha = score;
+      if (s.nPly == 0) s.nRootScore = score;
     }
   }
 
   if (StopRequested()) return alpha;
-  StoreHash(sig, depth, nPly, alpha, bound, bestFlags, bestFrom, bestTo);
+  StoreHash(sig, depth, s.nPly, alpha, bound, bestFlags, bestFrom, bestTo);
   return alpha;
 }

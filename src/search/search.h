@@ -1,11 +1,14 @@
 // The search: iteration with aspiration window, principal alpha-beta search,
-// quiescence with static exchange, move ordering, time control, report lines.
+// quiescence with static exchange and move ordering. It works on one record
+// (SearchState) and tells its front end what it finds through an interface
+// (SearchReport); the front end formats the lines, reads input at the poll
+// points and decides on the clock. It includes nothing of a front end.
 #pragma once
 
 #include <cassert>
 #include <cstdint>
 #include "board/board.h"
-#include "board/score.h"
+#include "platform/score.h"
 
 constexpr int SEARCH_MAX_PLY = 128;
 // Game records a search copies: the last ones only. A node draws by the
@@ -25,57 +28,105 @@ struct KillerSlot {
   int32_t score;
 };
 
-// ---- Search state ----
-extern Position SearchPosition;                  // the search's copy of GamePosition
-extern Move SearchHistory[SEARCH_GAME_TAIL + SEARCH_MAX_PLY + 2]; // end of the game + path
-extern int nSearchHistoryCount;                  // records in SearchHistory
-extern uint64_t nNodes;                          // nodes searched in this think
-// Plies from the root, check/single-reply extensions on the path, plies below the horizon.
-extern int nPly, nExtensions, nQuiescencePly;
-// Best root score of this iteration and the last accepted one (SCORE_NONE when none); a
-// root move failed low this iteration; a root fail high below 300 is not yet resolved.
-extern int nRootScore, nPrevScore, nRootFailLow, nFailHighPending;
-extern Move BestMove;                            // move the think cycle plays
-extern PvRecord CurrentPv, SavedPv;              // this iteration's line; the last accepted line
-extern KillerSlot KillerMoves[SEARCH_MAX_PLY + 2][2];  // two quiet cut-off moves per ply
-extern int HistoryTable[64][64];                 // quiet-move history by from and to square
-extern Move SearchMoves[MAX_MOVES];              // the only root moves searched, when given
-extern int nSearchMoves;                         // entries in SearchMoves; 0: every legal move
+// ---- Control: set by the front end, read by the running search ----
+enum EngineMode { ENGINE_IDLE = 0, ENGINE_THINKING = 1, ENGINE_PONDERING = 2, ENGINE_ANALYZING = 3 };
+enum EngineCommand { COMMAND_NONE = 0, COMMAND_MOVE_NOW = 1, COMMAND_ABORT = 2, COMMAND_PONDER = 3 };
+extern int nEngineMode, nEngineCommand;   // EngineMode; EngineCommand for the search or main loop
+// The running search has been told to stop: move now, or abort without a move.
+inline bool StopRequested() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
+extern uint32_t nPollMask;                // search polls when (nNodes & nPollMask) == 0
+constexpr uint32_t POLL_MASK_NEVER = 0xffffffffu;  // polls only after 2^32 nodes: not within a fixed search
+
+struct SearchState;
+
+// What a search hands its front end, which formats it for its protocol
+// (xboard thinking lines, UCI info lines), and the poll points, where the
+// front end reads waiting input and checks the clock; a command it carries
+// out there may stop the search through nEngineCommand. One search reports
+// to one front end: the record names it.
+class SearchReport {
+ public:
+  // A new best line at the root of the running iteration: s.currentPv, with
+  // score for the side to move; marker "!" a fail high, "?" a fail low, "" exact.
+  virtual void NewBestLine(const SearchState &s, int score, const char *marker) = 0;
+  // The think is over and move (legal in GamePosition) is the one played,
+  // score its last known score; s holds the search that chose it.
+  virtual void FinalMove(const SearchState &s, const Move &move, int score) = 0;
+  // Every nPollMask + 1 nodes.
+  virtual void Poll(const SearchState &s) = 0;
+
+ protected:
+  ~SearchReport() = default;
+};
+
+// The report of a search nobody watches (the benchmark, tests): says nothing,
+// never stops the search.
+SearchReport &QuietReport();
+
+// One search's working state: the copy of the game it searches, the path
+// down to the current node, its counters and scores, its lines and its
+// move-ordering tables. Every search function takes it as its first
+// argument and no global holds any of it, so two searches never share one.
+// The think cycle keeps its record from one think to the next: the history
+// table carries over within a game, everything else starts afresh.
+struct SearchState {
+  uint64_t nNodes = 0;                   // nodes searched in this think
+  int nIterDepth = 1;                    // depth of the running iteration
+  // Plies from the root, check/single-reply extensions on the path, plies below the horizon.
+  int nPly = 0, nExtensions = 0, nQuiescencePly = 0;
+  // Best root score of this iteration and the last accepted one (SCORE_NONE when none); a
+  // root move failed low this iteration; a root fail high below 300 is not yet resolved.
+  int nRootScore = SCORE_NONE, nPrevScore = SCORE_NONE, nRootFailLow = 0, nFailHighPending = 0;
+  int nHistoryCount = 0;                 // records in history
+  Position position{};                   // the search's copy of GamePosition
+  Move history[SEARCH_GAME_TAIL + SEARCH_MAX_PLY + 2]{};  // end of the game + path
+  Move bestMove{};                       // move the think cycle plays
+  PvRecord currentPv{}, savedPv{};       // this iteration's line; the last accepted line
+  KillerSlot killers[SEARCH_MAX_PLY + 2][2]{};  // two quiet cut-off moves per ply
+  int historyTable[64][64]{};            // quiet-move history by from and to square
+  SearchReport *report = &QuietReport(); // where the lines and the poll points go
+};
+
+// The only root moves searched, when the interface names them: input to every
+// search, set before it starts and read-only while it runs.
+extern Move SearchMoves[MAX_MOVES];
+extern int nSearchMoves;                 // entries in SearchMoves; 0: every legal move
 
 // Debug check at the entry of every search node: a proper window inside the full
 // one, and the ply and history inside their arrays. Compiled out of release builds.
-inline void AssertNodeEntry(int alpha, int beta) {
+inline void AssertNodeEntry(const SearchState &s, int alpha, int beta) {
   assert(alpha < beta);
   assert(alpha >= -SCORE_INFINITE && beta <= SCORE_INFINITE);
-  assert(nPly >= 0 && nPly <= SEARCH_MAX_PLY);
-  assert(nSearchHistoryCount >= 0 && nSearchHistoryCount <= SEARCH_GAME_TAIL + SEARCH_MAX_PLY);
-  (void)alpha, (void)beta;
+  assert(s.nPly >= 0 && s.nPly <= SEARCH_MAX_PLY);
+  assert(s.nHistoryCount >= 0 && s.nHistoryCount <= SEARCH_GAME_TAIL + SEARCH_MAX_PLY);
+  (void)s, (void)alpha, (void)beta;
 }
 
 // ---- Operations ----
-int SearchIteration();                           // one iteration at depth nIterDepth
-// Fresh per-think state: no nodes, scores or lines, iteration 1, think starting now.
-void ResetThinkState();
+int SearchIteration(SearchState &s);             // one iteration at depth s.nIterDepth
+// Fresh per-think state: no nodes, scores or lines, iteration 1.
+void ResetThinkState(SearchState &s);
 // Clean engine state for a fixed-depth search of GamePosition (bench, tests): empty
-// history, cleared tables, no output, tablebases or polling, depth limit `depth`.
-void PrepareFixedDepthSearch(int depth);
+// game history, cleared tables, the quiet report, no tablebases or polling.
+void PrepareFixedDepthSearch(SearchState &s);
 // Iterative deepening of GamePosition from depth 1 to depth, after ResetThinkState;
 // stops early when there is no legal move. Returns the last iteration's score.
-int SearchToDepth(int depth);
+int SearchToDepth(SearchState &s, int depth);
 // The root search SearchIteration calls (Search; tests put a scripted stand-in here).
-typedef int (*RootSearchFn)(int depth, int alpha, int beta, PvRecord &pv, int afterNull);
+typedef int (*RootSearchFn)(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int afterNull);
 extern RootSearchFn RootSearch;
-// Fail-hard score of SearchPosition at nPly within [alpha, beta]; pv gets its line.
-int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull);
+// Fail-hard score of s.position at s.nPly within [alpha, beta]; pv gets its line.
+int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int afterNull);
 // Captures and queen promotions (every move in check) below the horizon; fail-hard.
-int Quiesce(int alpha, int beta, PvRecord &pv);
-// What side wins (0 or more) by capturing first on sq, where a piece of type stands.
-int ExchangeGain(int sq, int type, int side);
+int Quiesce(SearchState &s, int alpha, int beta, PvRecord &pv);
+// What side wins (0 or more) by capturing first on sq of pos, where a piece of type
+// stands; pos is the same on return.
+int ExchangeGain(Position &pos, int sq, int type, int side);
 bool HasPieces(const Position &pos);             // the side to move has a piece besides king and pawns
-void ClearKillers();                             // every killer slot empty
-void ClearHistory();                             // every history counter 0
+void ClearKillers(SearchState &s);               // every killer slot empty
+void ClearHistory(SearchState &s);               // every history counter 0
 // Adds history values, then lifts moves matching the ply's killer squares to the killer band.
-void AddOrderingScores(Move *list, int count, int ply);
+void AddOrderingScores(const SearchState &s, Move *list, int count, int ply);
 // Moves the highest-scored of list[i..count-1] to i; the earlier of equal scores wins.
 inline void SelectMove(Move *list, int count, int i) {
   int best = i;
@@ -83,8 +134,8 @@ inline void SelectMove(Move *list, int count, int i) {
     if (list[j].nScore > list[best].nScore) best = j;
   if (best != i) { Move t = list[i]; list[i] = list[best]; list[best] = t; }
 }
-void UpdateKillers(const Move &move, int score, int ply); // quiet beta cut-off at ply
-void UpdateHistory(const Move &move, int depth);         // quiet move became best; halves on overflow
+void UpdateKillers(SearchState &s, const Move &move, int score, int ply); // quiet beta cut-off at ply
+void UpdateHistory(SearchState &s, const Move &move, int depth);         // quiet move became best; halves on overflow
 // pv = move followed by child (cut so it never exceeds SEARCH_MAX_PLY moves).
 inline void SetPv(PvRecord &pv, const Move &move, const PvRecord &child) {
   int n = child.count;
@@ -94,13 +145,6 @@ inline void SetPv(PvRecord &pv, const Move &move, const PvRecord &child) {
   for (int k = 0; k < n; k++) pv.moves[k + 1] = child.moves[k];
   pv.count = n + 1;
 }
-// The longest the move on the clock may take, overruns included, in ms: half of the
-// clock less its margin plus nine tenths of the increment, never past the clock less
-// the move overhead.
-int64_t HardTimeLimit();
-bool CheckTime();                                // true: the search may go on
-void SearchPoll();                               // read/interpret a waiting line, ask CheckTime
-void PrintThinking(int score, int side, const char *marker, int final);
 // Fixed-depth search over a fixed set of positions with fresh tables; prints nodes and speed.
 int RunBench(int depth);
 constexpr int BENCH_DEFAULT_DEPTH = 9;           // depth of a plain `tolvane bench`

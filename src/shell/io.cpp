@@ -2,13 +2,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 #include "shell/shell.h"
 
 char szLine[256];
 char szCommand[256];
 int nXboardMode = 0;
-uint32_t nPollMask = 0x1fff;
 int nInputEnded = 0;
 
 namespace {

@@ -10,7 +10,7 @@
 #include <strings.h>
 
 #include "book/polyglot.h"
-#include "search/hash.h"
+#include "memory/hash.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 

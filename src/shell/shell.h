@@ -1,24 +1,20 @@
-// The engine shell: command lines, the command interpreter with the engine's
-// modes, clock and limit commands, game-end claims, the think cycle and the
-// main loop. Configuration and log have their own leaf header, shell/config.h.
+// The floor both protocol front ends stand on: command lines, the state they
+// share between commands, clock and limit commands, game-end claims, the think
+// cycle's common pieces and the search's poll points. The xboard front end is
+// xboard/xboard.h, the UCI one uci/uci.h; configuration and log live on the
+// platform floor, platform/config.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 #include "board/board.h"
-#include "shell/config.h"
-
-// ---- Identification ----
-extern const char *const szEngineName;    // "Tolvane 0.85n-64"
-extern const char *const szBuildDate;     // "(12/12/12)"
+#include "platform/config.h"
+#include "search/search.h"
 
 // ---- Command lines ----
 extern char szLine[256];                  // last input line, newline included
 extern char szCommand[256];               // its first word
 extern int nXboardMode;                   // no prompt once set
-extern uint32_t nPollMask;                // search polls when (nNodes & nPollMask) == 0
-constexpr uint32_t POLL_MASK_NEVER = 0xffffffffu;  // polls only after 2^32 nodes: not within a fixed search
 // 1 line read, 0 nothing (or an empty/blank line), -1 end of input. With wait set
 // the end of input ends the engine as quit does; a read error ends it with -1.
 int ReadCommandLine(int wait);
@@ -30,42 +26,22 @@ extern int nInputEnded;
 void EndIfOutputLost();
 void Prompt();                            // "> " unless nXboardMode
 
-// ---- Engine modes and pending commands ----
-enum EngineMode { ENGINE_IDLE = 0, ENGINE_THINKING = 1, ENGINE_PONDERING = 2, ENGINE_ANALYZING = 3 };
-enum EngineCommand { COMMAND_NONE = 0, COMMAND_MOVE_NOW = 1, COMMAND_ABORT = 2, COMMAND_PONDER = 3 };
-extern int nEngineMode, nEngineCommand;   // EngineMode; EngineCommand for the search or main loop
-// The running search has been told to stop: move now, or abort without a move.
-inline bool StopRequested() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
+// ---- Engine modes and pending commands (the mode and the command are the search's, search.h) ----
 constexpr int COMPUTER_SIDE_NONE = 15;   // nComputerSide when the engine plays neither side
 extern int nComputerSide;                 // 0 White, 1 Black, or COMPUTER_SIDE_NONE
 extern int nCommandPending;               // current line deferred until the search unwinds
 // post: thinking output; hard: ponder; computer: the opponent is a program.
 extern int nPost, nPonder, nOpponentComputer;
-extern uint64_t SetupSignature;           // position given by setboard/loadfen
 
-// ---- Game history ----
-// The moves played, each with sigAfter, in a store that grows with the game:
-// undo may go back to the first move, so every record is kept. Entries from
-// nGameMove on are zeros; the store never shrinks below GAME_HISTORY_RESERVE,
-// so ordinary games never allocate, least of all under a running search.
-constexpr int GAME_HISTORY_RESERVE = 1024;
-// The game's fifty-move counter stops growing here, far past every rule that
-// reads it, so that it always fits the undo record of a move (Move::nOldFifty).
-constexpr int GAME_FIFTY_LIMIT = 30000;
-extern std::vector<Move> GameHistory;
-extern int nGameMove;                     // records in GameHistory
-// Records a move just made on GamePosition (sigAfter = its signature now).
-void AppendGameHistory(const Move &move);
-void DropLastGameRecord();                // forgets the last record (its move is taken back)
-void ClearGameHistory();                  // no records: the game starts at the current position
+// ---- Game history: GameHistory, nGameMove and their records are the board's ----
 void NewGame();                           // start position, empty history, fresh tables
 
-// ---- Command interpreter ----
-void Interpret();                         // carry out szCommand / szLine
-void RefuseCommand();                     // "%s command not handled while engine is %s"
-// The pongs held back while the engine thought on its own move or a deferred
-// command waited, in order; nothing while either is still the case.
-void SendHeldPongs();
+// ---- The front end's command handler ----
+// Carries out the command line just read into szLine and szCommand, idle or at
+// a poll of a running search: the interpreter of the protocol in use. Set when
+// the protocol is chosen, before the first line is carried out.
+using CommandHandler = void (*)();
+extern CommandHandler HandleCommand;
 [[noreturn]] void QuitEngine(int status); // free tables, close log, shut tablebases, exit
 
 // ---- Clock and search limits ----
@@ -93,6 +69,11 @@ void CommandTime();
 // movesToGo, when above 0, is the interface's own count of moves to the next control.
 int ComputeThinkBudget(int clockCentiseconds, int movesToGo = 0);
 uint32_t PollMaskForBudget(int thinkTimeMs);  // longer budgets poll input less often
+// The longest the move on the clock may take, overruns included, in ms: half of the
+// clock less its margin plus nine tenths of the increment, never past the clock less
+// the move overhead.
+int64_t HardTimeLimit();
+bool CheckTime(const SearchState &s);     // at a poll of the running search: true, it may go on
 
 // ---- Game-end rules ----
 // sig, the signature of GamePosition, occurred twice before in GameHistory.
@@ -103,15 +84,15 @@ int IsInsufficientMaterial(const Position &pos);  // kings and one lone minor pi
 int ClaimDraw();
 
 // ---- Think cycle ----
-// Depth of the running iteration; last known score (shown when a think ends without one);
-// the last move came from the book (so no pondering); hopeless moves in a row towards resigning.
-extern int nIterDepth, nLastScore, nBookMove, nResignCount;
+// Last known score (shown when a think ends without one); the last move came from the
+// book (so no pondering); hopeless moves in a row towards resigning.
+extern int nLastScore, nBookMove, nResignCount;
 extern uint32_t nThinkStart;              // TickCount at the start of the think
 extern int nPonderTime;                   // ms pondered before a ponder hit, not charged to the clock
 extern Move PonderMove;                   // the expected reply a ponder search runs on
-void Think();                             // book move or search, move sent, ponder prepared
+// The think cycle's search record, kept from one think to the next (see search.h).
+SearchState &ThinkState();
 constexpr int BOOK_MOVE_LIMIT = 60;       // the book is asked only in the first 60 half-moves
-int FindMove(const Move *list, int count, const Move &m);  // index of the same move in list, or -1
 // The book's move for GamePosition, when legal there: the Polyglot book's when one is
 // in use and has the position, else the own books'.
 bool FindBookMove(Move &move);
@@ -126,6 +107,9 @@ int Deepen(int rootCount);                // iterative deepening until a stop ru
 bool ExpectedReply(const Move &played, Move &reply);
 // The expected reply stands on the board as the last recorded move, the game's position after it.
 bool PonderMoveOnBoard();
+void PlayOnBoard(Move &move);             // makes move on GamePosition and records it (sigAfter set)
+void TakeBackLast(const Move &move);      // unmakes the last recorded move and clears its record
 
-// ---- Main loop ----
-[[noreturn]] void MainLoop();             // think when due, else read and carry out commands
+// ---- What the search reports, and its polls ----
+// At a poll point: reads a waiting line and carries it out (HandleCommand), and asks CheckTime.
+void PollDuringSearch(const SearchState &s);

@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <gtb-probe.h>
 
-#include "board/score.h"
-#include "shell/config.h"
-#include "shell/platform.h"
+#include "platform/config.h"
+#include "platform/platform.h"
+#include "platform/score.h"
 
 int nEgtbAvailable = 0;
 

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <random>
 
-#include "board/score.h"
 #include "board_fixture.h"
+#include "platform/score.h"
 #include "support/test_env.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "book/polyglot_fixture.h"
-#include "shell/config.h"
+#include "platform/config.h"
 #include "support/engine_process.h"
 
 namespace {

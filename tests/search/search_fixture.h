@@ -8,12 +8,15 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "search/hash.h"
+#include "memory/hash.h"
+#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 #include "support/test_env.h"
 #include "tablebase/tablebase.h"
+
+// The search record every search test works on (the think cycle keeps its own).
+inline SearchState &State = *new SearchState();
 
 // Search depth for the deeper tests: shallower in the slow sanitizer run.
 inline int QuickTestDepth() { return QuickTests() ? 6 : 9; }
@@ -30,7 +33,7 @@ class SearchTest : public ::testing::Test {
 
   void SetUp() override {
     // Never polls: the test's own standard input is not an interface.
-    PrepareFixedDepthSearch(SEARCH_MAX_PLY);
+    PrepareFixedDepthSearch(State);
     nLog = 0;
     nKibitz = 0;
     nOpponentComputer = 0;
@@ -48,17 +51,17 @@ class SearchTest : public ::testing::Test {
 
   // The search's own copy of the game, as SearchIteration prepares it.
   static void CopyGameToSearch() {
-    SearchPosition = GamePosition;
+    State.position = GamePosition;
     const int count = nGameMove < SEARCH_GAME_TAIL ? nGameMove : SEARCH_GAME_TAIL;
-    std::copy(GameHistory.begin() + (nGameMove - count), GameHistory.begin() + nGameMove, SearchHistory);
-    nSearchHistoryCount = count;
-    nPly = 0;
-    nExtensions = 0;
-    nQuiescencePly = 0;
+    std::copy(GameHistory.begin() + (nGameMove - count), GameHistory.begin() + nGameMove, State.history);
+    State.nHistoryCount = count;
+    State.nPly = 0;
+    State.nExtensions = 0;
+    State.nQuiescencePly = 0;
   }
 
   // Iterative deepening to depth as the think cycle runs it; returns the last score.
-  static int Think(int depth) { return SearchToDepth(depth); }
+  static int Think(int depth) { return SearchToDepth(State, depth); }
 
   static Move MakeTestMove(int from, int to, int flags = 0) {
     Move m;

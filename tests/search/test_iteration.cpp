@@ -17,7 +17,7 @@ std::vector<int> script;
 int commandDuringAttempt = -1;   // attempt (from 0) that raises a stop, leaving no line
 int stopCommand = COMMAND_NONE;
 
-int ScriptedRoot(int, int alpha, int beta, PvRecord &pv, int) {
+int ScriptedRoot(SearchState &, int, int alpha, int beta, PvRecord &pv, int) {
   const int attempt = (int)seen.size();
   seen.push_back({alpha, beta});
   if (attempt == commandDuringAttempt) {
@@ -44,11 +44,11 @@ class IterationTest : public SearchTest {
   }
   // One iteration at depth with the given previous score and a one-move saved line.
   int Iterate(int depth, int prev) {
-    nIterDepth = depth;
-    nPrevScore = prev;
-    SavedPv.count = 1;
-    SavedPv.moves[0] = MakeTestMove(51, 35);   // d2d4
-    return SearchIteration();
+    State.nIterDepth = depth;
+    State.nPrevScore = prev;
+    State.savedPv.count = 1;
+    State.savedPv.moves[0] = MakeTestMove(51, 35);   // d2d4
+    return SearchIteration(State);
   }
 };
 
@@ -75,19 +75,19 @@ TEST_F(IterationTest, WindowsWidenOnlyOnTheFailingSide) {
     script = c.results;
     EXPECT_EQ(Iterate(3, c.prev), c.returned) << "previous " << c.prev;
     EXPECT_EQ(seen, c.windows) << "previous " << c.prev;
-    EXPECT_EQ(nPrevScore, c.returned);
-    EXPECT_EQ(Text(BestMove), Text(CurrentPv.moves[0]));
-    EXPECT_EQ(SavedPv.count, 1);
+    EXPECT_EQ(State.nPrevScore, c.returned);
+    EXPECT_EQ(Text(State.bestMove), Text(State.currentPv.moves[0]));
+    EXPECT_EQ(State.savedPv.count, 1);
   }
 }
 
 TEST_F(IterationTest, DepthOneAndTablebaseEndingsUseOneFullWindow) {
   const int I = SCORE_INFINITE;
   script = {-5000};
-  KillerMoves[3][0].score = 77;
+  State.killers[3][0].score = 77;
   EXPECT_EQ(Iterate(1, 20), -5000);
   EXPECT_EQ(seen, (std::vector<Window>{{-I, I}}));
-  EXPECT_EQ(KillerMoves[3][0].score, -SCORE_INFINITE);   // killers start empty
+  EXPECT_EQ(State.killers[3][0].score, -SCORE_INFINITE);   // killers start empty
 
   const int savedPieces = pieces;
   pieces = 5;
@@ -104,15 +104,15 @@ TEST_F(IterationTest, UnusableResultsFallBackOnTheSavedLine) {
   script = {SCORE_INFINITE};
   EXPECT_EQ(Iterate(1, 0), SCORE_NONE);
   EXPECT_EQ(seen.size(), 1u);
-  EXPECT_EQ(CurrentPv.count, 0);   // depth 1 starts without a saved line
+  EXPECT_EQ(State.currentPv.count, 0);   // depth 1 starts without a saved line
 
   seen.clear();
   script = {60, 170, SCORE_INFINITE};
   EXPECT_EQ(Iterate(3, 20), 20);
   EXPECT_EQ(seen.size(), 3u);
   // The saved line is now the last failed attempt's.
-  EXPECT_EQ(Text(BestMove), "e2e6");
-  EXPECT_EQ(Text(CurrentPv.moves[0]), "e2e6");
+  EXPECT_EQ(Text(State.bestMove), "e2e6");
+  EXPECT_EQ(Text(State.currentPv.moves[0]), "e2e6");
 }
 
 TEST_F(IterationTest, StopsDuringTheRootSearch) {
@@ -120,8 +120,8 @@ TEST_F(IterationTest, StopsDuringTheRootSearch) {
   commandDuringAttempt = 0;
   stopCommand = COMMAND_MOVE_NOW;
   EXPECT_EQ(Iterate(3, 20), 20);
-  EXPECT_EQ(Text(BestMove), "d2d4");
-  EXPECT_EQ(CurrentPv.count, 1);
+  EXPECT_EQ(Text(State.bestMove), "d2d4");
+  EXPECT_EQ(State.currentPv.count, 1);
 
   // Move now in the second attempt: the failed first attempt's line is used.
   seen.clear();
@@ -129,20 +129,20 @@ TEST_F(IterationTest, StopsDuringTheRootSearch) {
   script = {60};
   commandDuringAttempt = 1;
   EXPECT_EQ(Iterate(3, 20), 20);
-  EXPECT_EQ(Text(BestMove), "e2e4");
+  EXPECT_EQ(Text(State.bestMove), "e2e4");
 
   // Move now with a line: the attempt's result is taken whatever the window.
   seen.clear();
   nEngineCommand = COMMAND_NONE;
   commandDuringAttempt = -1;
-  RootSearch = [](int, int, int, PvRecord &pv, int) {
+  RootSearch = [](SearchState &, int, int, int, PvRecord &pv, int) {
     nEngineCommand = COMMAND_MOVE_NOW;
     pv.count = 1;
     pv.moves[0] = MakeTestMove(62, 45);
     return 400;
   };
   EXPECT_EQ(Iterate(3, 20), 400);
-  EXPECT_EQ(Text(BestMove), "g1f3");
+  EXPECT_EQ(Text(State.bestMove), "g1f3");
 
   // Abort: nothing is played and the records are not touched.
   nEngineCommand = COMMAND_NONE;
@@ -150,5 +150,5 @@ TEST_F(IterationTest, StopsDuringTheRootSearch) {
   commandDuringAttempt = 0;
   stopCommand = COMMAND_ABORT;
   EXPECT_EQ(Iterate(3, 20), 0);
-  EXPECT_EQ(Text(SavedPv.moves[0]), "d2d4");
+  EXPECT_EQ(Text(State.savedPv.moves[0]), "d2d4");
 }

@@ -6,77 +6,77 @@ using OrderingTest = SearchTest;
 TEST_F(OrderingTest, KillerSlotsFollowTheCutOffScores) {
   const Move a = MakeTestMove(52, 36), b = MakeTestMove(51, 35), c = MakeTestMove(62, 45);
   const int ply = 4;
-  ClearKillers();
-  UpdateKillers(a, 10, ply);
-  EXPECT_EQ(Text(KillerMoves[ply][0].move), "e2e4");
-  EXPECT_EQ(KillerMoves[ply][1].score, -SCORE_INFINITE);
-  UpdateKillers(b, 5, ply);
-  EXPECT_EQ(Text(KillerMoves[ply][1].move), "d2d4");
-  UpdateKillers(c, 20, ply);
-  EXPECT_EQ(Text(KillerMoves[ply][0].move), "g1f3");
-  EXPECT_EQ(Text(KillerMoves[ply][1].move), "e2e4");
-  EXPECT_EQ(KillerMoves[ply][1].score, 10);
+  ClearKillers(State);
+  UpdateKillers(State, a, 10, ply);
+  EXPECT_EQ(Text(State.killers[ply][0].move), "e2e4");
+  EXPECT_EQ(State.killers[ply][1].score, -SCORE_INFINITE);
+  UpdateKillers(State, b, 5, ply);
+  EXPECT_EQ(Text(State.killers[ply][1].move), "d2d4");
+  UpdateKillers(State, c, 20, ply);
+  EXPECT_EQ(Text(State.killers[ply][0].move), "g1f3");
+  EXPECT_EQ(Text(State.killers[ply][1].move), "e2e4");
+  EXPECT_EQ(State.killers[ply][1].score, 10);
   // A move already in slot 2 changes nothing, even with a better score.
-  UpdateKillers(a, 500, ply);
-  EXPECT_EQ(Text(KillerMoves[ply][0].move), "g1f3");
-  EXPECT_EQ(KillerMoves[ply][1].score, 10);
+  UpdateKillers(State, a, 500, ply);
+  EXPECT_EQ(Text(State.killers[ply][0].move), "g1f3");
+  EXPECT_EQ(State.killers[ply][1].score, 10);
   // Same squares with other flags count as the same killer.
-  UpdateKillers(MakeTestMove(62, 45, MF_CHECK), 900, ply);
-  EXPECT_EQ(KillerMoves[ply][0].score, 20);
+  UpdateKillers(State, MakeTestMove(62, 45, MF_CHECK), 900, ply);
+  EXPECT_EQ(State.killers[ply][0].score, 20);
   // Below both slots: no change.
-  UpdateKillers(b, 1, ply);
-  EXPECT_EQ(Text(KillerMoves[ply][1].move), "e2e4");
+  UpdateKillers(State, b, 1, ply);
+  EXPECT_EQ(Text(State.killers[ply][1].move), "e2e4");
   // Captures and promotions never enter.
-  UpdateKillers(MakeTestMove(36, 27, MF_CAPTURE), 1000, ply);
-  UpdateKillers(MakeTestMove(12, 4, MF_PROMOTION | QUEEN), 1000, ply);
-  EXPECT_EQ(Text(KillerMoves[ply][0].move), "g1f3");
-  EXPECT_EQ(Text(KillerMoves[ply][1].move), "e2e4");
+  UpdateKillers(State, MakeTestMove(36, 27, MF_CAPTURE), 1000, ply);
+  UpdateKillers(State, MakeTestMove(12, 4, MF_PROMOTION | QUEEN), 1000, ply);
+  EXPECT_EQ(Text(State.killers[ply][0].move), "g1f3");
+  EXPECT_EQ(Text(State.killers[ply][1].move), "e2e4");
   // Other plies are untouched; the last row exists and out-of-range plies are ignored.
-  EXPECT_EQ(KillerMoves[ply + 1][0].score, -SCORE_INFINITE);
-  UpdateKillers(a, 1, SEARCH_MAX_PLY + 1);
-  EXPECT_EQ(KillerMoves[SEARCH_MAX_PLY + 1][0].score, 1);
-  UpdateKillers(a, 1, SEARCH_MAX_PLY + 2);
+  EXPECT_EQ(State.killers[ply + 1][0].score, -SCORE_INFINITE);
+  UpdateKillers(State, a, 1, SEARCH_MAX_PLY + 1);
+  EXPECT_EQ(State.killers[SEARCH_MAX_PLY + 1][0].score, 1);
+  UpdateKillers(State, a, 1, SEARCH_MAX_PLY + 2);
 }
 
 TEST_F(OrderingTest, HistoryRewardsQuietBestMovesAndHalvesOnOverflow) {
   const Move quiet = MakeTestMove(52, 36);
-  UpdateHistory(quiet, 3);
-  EXPECT_EQ(HistoryTable[52][36], 9);
-  UpdateHistory(quiet, 1);   // depth 1 earns nothing
-  UpdateHistory(MakeTestMove(52, 36, MF_CAPTURE), 8);
-  EXPECT_EQ(HistoryTable[52][36], 9);
-  UpdateHistory(MakeTestMove(12, 4, MF_PROMOTION | QUEEN), 2);   // quiet promotions count
-  EXPECT_EQ(HistoryTable[12][4], 4);
+  UpdateHistory(State, quiet, 3);
+  EXPECT_EQ(State.historyTable[52][36], 9);
+  UpdateHistory(State, quiet, 1);   // depth 1 earns nothing
+  UpdateHistory(State, MakeTestMove(52, 36, MF_CAPTURE), 8);
+  EXPECT_EQ(State.historyTable[52][36], 9);
+  UpdateHistory(State, MakeTestMove(12, 4, MF_PROMOTION | QUEEN), 2);   // quiet promotions count
+  EXPECT_EQ(State.historyTable[12][4], 4);
 
   // Landing exactly on the limit keeps the table; passing it halves every entry.
-  ClearHistory();
-  HistoryTable[52][36] = 0xfffff - 100;
-  HistoryTable[0][1] = 7;
-  UpdateHistory(quiet, 10);
-  EXPECT_EQ(HistoryTable[52][36], 0xfffff);
-  EXPECT_EQ(HistoryTable[0][1], 7);
-  ClearHistory();
-  HistoryTable[52][36] = 0xfffff - 50;
-  HistoryTable[0][1] = 7;
-  UpdateHistory(quiet, 10);
-  EXPECT_EQ(HistoryTable[52][36], (0xfffff + 50) / 2);
-  EXPECT_EQ(HistoryTable[0][1], 3);
+  ClearHistory(State);
+  State.historyTable[52][36] = 0xfffff - 100;
+  State.historyTable[0][1] = 7;
+  UpdateHistory(State, quiet, 10);
+  EXPECT_EQ(State.historyTable[52][36], 0xfffff);
+  EXPECT_EQ(State.historyTable[0][1], 7);
+  ClearHistory(State);
+  State.historyTable[52][36] = 0xfffff - 50;
+  State.historyTable[0][1] = 7;
+  UpdateHistory(State, quiet, 10);
+  EXPECT_EQ(State.historyTable[52][36], (0xfffff + 50) / 2);
+  EXPECT_EQ(State.historyTable[0][1], 3);
 }
 
 TEST_F(OrderingTest, BonusesAndSelectionOrder) {
   const int ply = 2;
-  ClearKillers();
-  UpdateKillers(MakeTestMove(62, 45), 30, ply);   // slot 1: g1f3
-  UpdateKillers(MakeTestMove(51, 35), 10, ply);   // slot 2: d2d4
-  HistoryTable[52][36] = 40;
-  HistoryTable[51][35] = 90;
+  ClearKillers(State);
+  UpdateKillers(State, MakeTestMove(62, 45), 30, ply);   // slot 1: g1f3
+  UpdateKillers(State, MakeTestMove(51, 35), 10, ply);   // slot 2: d2d4
+  State.historyTable[52][36] = 40;
+  State.historyTable[51][35] = 90;
 
   Move list[5] = {MakeTestMove(52, 36), MakeTestMove(51, 35), MakeTestMove(62, 45),
                   MakeTestMove(57, 42), MakeTestMove(36, 27, MF_CAPTURE)};
   list[2].nScore = 0x500000;                 // killer that is also the hash move
   list[4].nScore = 0x200000 + 1600 - 100;    // pawn takes pawn
   list[3].nScore = 0;
-  AddOrderingScores(list, 5, ply);
+  AddOrderingScores(State, list, 5, ply);
   EXPECT_EQ(list[0].nScore, 40);
   EXPECT_EQ(list[1].nScore, 0x200001);       // killer 2 replaces its history
   EXPECT_EQ(list[2].nScore, 0x500000);       // hash score kept

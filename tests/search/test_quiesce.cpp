@@ -10,14 +10,14 @@ class QuiesceTest : public SearchTest {
   int RunQuiesce(const char *fen, int alpha, int beta, uint64_t *nodes, PvRecord *pv = nullptr) {
     SetGame(fen);
     CopyGameToSearch();
-    nNodes = 1;   // the calling node has counted itself
+    State.nNodes = 1;   // the calling node has counted itself
     PvRecord local;
     PvRecord &line = pv ? *pv : local;
     line.count = 0;
-    const int score = Quiesce(alpha, beta, line);
-    *nodes = nNodes - 1;
-    EXPECT_EQ(nPly, 0);
-    EXPECT_EQ(nSearchHistoryCount, 0);
+    const int score = Quiesce(State, alpha, beta, line);
+    *nodes = State.nNodes - 1;
+    EXPECT_EQ(State.nPly, 0);
+    EXPECT_EQ(State.nHistoryCount, 0);
     return score;
   }
 };
@@ -41,9 +41,9 @@ TEST_F(QuiesceTest, ExchangeCountFindsCheapestAttackersAndXRays) {
   for (const Case &c : cases) {
     SetGame(c.fen);
     CopyGameToSearch();
-    const Position before = SearchPosition;
-    EXPECT_EQ(ExchangeGain(c.sq, c.type, c.side), c.gain) << c.fen;
-    EXPECT_EQ(std::memcmp(&before, &SearchPosition, sizeof(Position)), 0) << c.fen;
+    const Position before = State.position;
+    EXPECT_EQ(ExchangeGain(State.position, c.sq, c.type, c.side), c.gain) << c.fen;
+    EXPECT_EQ(std::memcmp(&before, &State.position, sizeof(Position)), 0) << c.fen;
   }
 }
 
@@ -94,7 +94,7 @@ TEST_F(QuiesceTest, StandPatAndMargins) {
   // In check with no legal move: the static evaluation, not a mate score.
   const int e = RunQuiesce("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", -SCORE_INFINITE, SCORE_INFINITE, &nodes);
   EXPECT_GT(e, -SCORE_MATE_BOUND);
-  EXPECT_EQ(e, Evaluate(SearchPosition, -SCORE_INFINITE, SCORE_INFINITE));
+  EXPECT_EQ(e, Evaluate(State.position, -SCORE_INFINITE, SCORE_INFINITE));
 
   // Far below alpha: a pawn capture (margin 200) is not tried, a queen capture
   // (margin 1050) and a queen promotion (margin 950) are.
@@ -110,7 +110,7 @@ TEST_F(QuiesceTest, StandPatAndMargins) {
   for (const Case &c : cases) {
     SetGame(c.fen);
     CopyGameToSearch();
-    const int eval = Evaluate(SearchPosition, -SCORE_INFINITE, SCORE_INFINITE);
+    const int eval = Evaluate(State.position, -SCORE_INFINITE, SCORE_INFINITE);
     RunQuiesce(c.fen, eval + 300, eval + 2000, &nodes);
     EXPECT_EQ(nodes > 0, c.searched) << c.fen;
   }

@@ -21,10 +21,10 @@ bool IsLegalIn(Position &pos, const Move &m) {
 void ExpectPlayable(const char *fen) {
   const int white = twWhite, black = twBlack, count = pieces;
   Position pos = GamePosition;
-  for (int k = 0; k < CurrentPv.count; k++) {
-    EXPECT_TRUE(IsLegalIn(pos, CurrentPv.moves[k])) << fen << " move " << k;
-    if (!IsLegalIn(pos, CurrentPv.moves[k])) break;
-    MakeMove(CurrentPv.moves[k], pos);
+  for (int k = 0; k < State.currentPv.count; k++) {
+    EXPECT_TRUE(IsLegalIn(pos, State.currentPv.moves[k])) << fen << " move " << k;
+    if (!IsLegalIn(pos, State.currentPv.moves[k])) break;
+    MakeMove(State.currentPv.moves[k], pos);
   }
   twWhite = white;
   twBlack = black;
@@ -48,14 +48,14 @@ TEST_F(SearchTest, FindsMateInOneAndMateInTwoWithExactScores) {
     SetGame(c.fen);
     const int score = Think(5);
     EXPECT_EQ(score, c.score) << c.fen;
-    ASSERT_GT(CurrentPv.count, 0) << c.fen;
-    EXPECT_NE(std::find(c.firstMoves.begin(), c.firstMoves.end(), Text(BestMove)), c.firstMoves.end())
-        << c.fen << " played " << Text(BestMove);
+    ASSERT_GT(State.currentPv.count, 0) << c.fen;
+    EXPECT_NE(std::find(c.firstMoves.begin(), c.firstMoves.end(), Text(State.bestMove)), c.firstMoves.end())
+        << c.fen << " played " << Text(State.bestMove);
     // The line is exactly the mating moves: after them the side to move is mated.
     Position pos = GamePosition;
-    for (int k = 0; k < CurrentPv.count; k++) {
-      ASSERT_TRUE(IsLegalIn(pos, CurrentPv.moves[k]));
-      MakeMove(CurrentPv.moves[k], pos);
+    for (int k = 0; k < State.currentPv.count; k++) {
+      ASSERT_TRUE(IsLegalIn(pos, State.currentPv.moves[k]));
+      MakeMove(State.currentPv.moves[k], pos);
     }
     Move list[MAX_MOVES];
     EXPECT_EQ(GenerateMoves(pos, list, 0), 0) << c.fen;
@@ -71,8 +71,8 @@ TEST_F(SearchTest, NoLegalMoveAtTheRootLeavesBothLinesEmpty) {
   for (const char *fen : fens) {
     SetGame(fen);
     Think(4);
-    EXPECT_EQ(CurrentPv.count, 0) << fen;
-    EXPECT_EQ(SavedPv.count, 0) << fen;
+    EXPECT_EQ(State.currentPv.count, 0) << fen;
+    EXPECT_EQ(State.savedPv.count, 0) << fen;
   }
 }
 
@@ -101,23 +101,23 @@ TEST_F(SearchTest, RepetitionAndSetupPositionAreDrawsClampedIntoTheWindow) {
   for (const Case &c : cases) {
     ClearHashTables(1);
     CopyGameToSearch();
-    SearchPosition.nFifty = c.fifty;
+    State.position.nFifty = c.fifty;
     SetupSignature = 0;
-    std::memset(SearchHistory, 0, 8 * sizeof(Move));
-    nSearchHistoryCount = 6;
-    if (c.source == SAME_SIDE_EARLIER) SearchHistory[1].sigAfter = sig;   // count - 5
-    if (c.source == OTHER_SIDE_EARLIER) SearchHistory[2].sigAfter = sig;  // count - 4
+    std::memset(State.history, 0, 8 * sizeof(Move));
+    State.nHistoryCount = 6;
+    if (c.source == SAME_SIDE_EARLIER) State.history[1].sigAfter = sig;   // count - 5
+    if (c.source == OTHER_SIDE_EARLIER) State.history[2].sigAfter = sig;  // count - 4
     if (c.source == SETUP) SetupSignature = sig;
-    nPly = 1;   // draws are only recognised below the root
+    State.nPly = 1;   // draws are only recognised below the root
     // A stale line in the caller's record must not survive a node that ends early.
     PvRecord pv;
     pv.count = 3;
-    EXPECT_EQ(Search(3, c.alpha, c.beta, pv, 0), c.expected)
+    EXPECT_EQ(Search(State, 3, c.alpha, c.beta, pv, 0), c.expected)
         << "case source " << c.source << " window " << c.alpha << ".." << c.beta;
     if (c.expected != 100) {
       EXPECT_EQ(pv.count, 0);
     }
-    EXPECT_EQ(nSearchHistoryCount, 6);
+    EXPECT_EQ(State.nHistoryCount, 6);
   }
   SetupSignature = 0;
 }
@@ -135,10 +135,10 @@ TEST_F(SearchTest, FiftyMoveRuleDrawsButLeavesAMatedSideMated) {
     SetGame(c.fen);
     ClearHashTables(1);
     CopyGameToSearch();
-    nPly = 1;
+    State.nPly = 1;
     PvRecord pv;
     pv.count = 0;
-    EXPECT_EQ(Search(2, -SCORE_INFINITE, SCORE_INFINITE, pv, 0), c.expected) << c.fen;
+    EXPECT_EQ(Search(State, 2, -SCORE_INFINITE, SCORE_INFINITE, pv, 0), c.expected) << c.fen;
   }
 }
 
@@ -158,17 +158,17 @@ TEST_F(SearchTest, PrincipalVariationsArePlayableAndTheRootIsRestored) {
     ClearHashTables(1);
     const Position root = GamePosition;
     Think(depth);
-    EXPECT_EQ(std::memcmp(&SearchPosition, &root, sizeof(Position)), 0) << fen;
-    EXPECT_EQ(nSearchHistoryCount, nGameMove);
-    EXPECT_EQ(nPly, 0);
-    EXPECT_EQ(nExtensions, 0);
-    ASSERT_GT(CurrentPv.count, 0) << fen;
-    EXPECT_EQ(Text(BestMove), Text(CurrentPv.moves[0]));
+    EXPECT_EQ(std::memcmp(&State.position, &root, sizeof(Position)), 0) << fen;
+    EXPECT_EQ(State.nHistoryCount, nGameMove);
+    EXPECT_EQ(State.nPly, 0);
+    EXPECT_EQ(State.nExtensions, 0);
+    ASSERT_GT(State.currentPv.count, 0) << fen;
+    EXPECT_EQ(Text(State.bestMove), Text(State.currentPv.moves[0]));
     ExpectPlayable(fen);
     // The game goes on with the expected moves; the table now holds entries
     // deeper than the new search needs, which end nodes on PV paths early.
-    for (int k = 0; k < 2 && k < CurrentPv.count; k++) {
-      Move m = CurrentPv.moves[k];
+    for (int k = 0; k < 2 && k < State.currentPv.count; k++) {
+      Move m = State.currentPv.moves[k];
       MakeMove(m, GamePosition);
       m.sigAfter = GamePosition.sigPosition;
       GameHistory[nGameMove++] = m;
@@ -181,13 +181,13 @@ TEST_F(SearchTest, PrincipalVariationsArePlayableAndTheRootIsRestored) {
 TEST_F(SearchTest, SameSearchCountsTheSameNodes) {
   SetGame("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/3P1N2/PPP2PPP/RNBQK2R w KQkq - 1 5");
   ClearHashTables(1);
-  ClearHistory();
+  ClearHistory(State);
   Think(5);
-  const uint64_t first = nNodes;
+  const uint64_t first = State.nNodes;
   ClearHashTables(1);
-  ClearHistory();
+  ClearHistory(State);
   Think(5);
-  EXPECT_EQ(nNodes, first);
+  EXPECT_EQ(State.nNodes, first);
 }
 
 // A line that ends in a draw by returning to an earlier position must not be
@@ -199,8 +199,8 @@ TEST_F(SearchTest, PerpetualCheckScoresZeroWithAPlayableLine) {
     SetupSignature = setup ? GamePosition.sigPosition : 0;
     ClearHashTables(1);
     EXPECT_EQ(Think(QuickTestDepth()), 0);
-    ASSERT_GT(CurrentPv.count, 0);
-    EXPECT_EQ(Text(BestMove), "h7g8");
+    ASSERT_GT(State.currentPv.count, 0);
+    EXPECT_EQ(Text(State.bestMove), "h7g8");
     ExpectPlayable("perpetual");
   }
   SetupSignature = 0;

@@ -2,6 +2,7 @@
 // root wherever it was, and the iteration still hands over a playable line.
 #include "search_fixture.h"
 #include "support/stdin_pipe.h"
+#include "xboard/xboard.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ TEST_F(SearchTest, TimeStopUnwindsToTheRootAtAnyPollPoint) {
   SetGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   const Position root = GamePosition;
   const int savedWhite = twWhite, savedBlack = twBlack, savedPieces = pieces;
+  // The xboard front end polls (silently), as in a game.
+  State.report = &XboardReport();
+  nPost = 0;
   // Fixed time of 0 s: the first poll stops the search.
   nDepthLimited = 0;
   nFixedTime = 1;
@@ -32,29 +36,29 @@ TEST_F(SearchTest, TimeStopUnwindsToTheRootAtAnyPollPoint) {
     ClearHashTables(1);
     nPollMask = mask;
     nEngineCommand = COMMAND_NONE;
-    nNodes = 0;
+    State.nNodes = 0;
     nThinkStart = TickCount();
     int score = 0;
-    for (nIterDepth = 1; nIterDepth <= 30; nIterDepth++) {
-      score = SearchIteration();
+    for (State.nIterDepth = 1; State.nIterDepth <= 30; State.nIterDepth++) {
+      score = SearchIteration(State);
       if (nEngineCommand == COMMAND_MOVE_NOW) break;
     }
     EXPECT_EQ(nEngineCommand, COMMAND_MOVE_NOW) << mask;
-    EXPECT_LE(nNodes, (uint64_t)mask + 1) << mask;
-    EXPECT_EQ(std::memcmp(&SearchPosition, &root, sizeof(Position)), 0) << mask;
-    EXPECT_EQ(nPly, 0);
-    EXPECT_EQ(nExtensions, 0);
-    EXPECT_EQ(nSearchHistoryCount, 0);
+    EXPECT_LE(State.nNodes, (uint64_t)mask + 1) << mask;
+    EXPECT_EQ(std::memcmp(&State.position, &root, sizeof(Position)), 0) << mask;
+    EXPECT_EQ(State.nPly, 0);
+    EXPECT_EQ(State.nExtensions, 0);
+    EXPECT_EQ(State.nHistoryCount, 0);
     EXPECT_EQ(twWhite, savedWhite);
     EXPECT_EQ(twBlack, savedBlack);
     EXPECT_EQ(pieces, savedPieces);
-    if (CurrentPv.count > 0) {
+    if (State.currentPv.count > 0) {
       EXPECT_NE(score, SCORE_NONE) << mask;
       Position pos = GamePosition;
-      EXPECT_TRUE(IsLegal(pos, BestMove)) << mask;
-      for (int k = 0; k < CurrentPv.count; k++) {
-        ASSERT_TRUE(IsLegal(pos, CurrentPv.moves[k])) << mask << " move " << k;
-        MakeMove(CurrentPv.moves[k], pos);
+      EXPECT_TRUE(IsLegal(pos, State.bestMove)) << mask;
+      for (int k = 0; k < State.currentPv.count; k++) {
+        ASSERT_TRUE(IsLegal(pos, State.currentPv.moves[k])) << mask << " move " << k;
+        MakeMove(State.currentPv.moves[k], pos);
       }
       // The material totals follow every make, also on this copy.
       twWhite = savedWhite;

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 StdinPipe::StdinPipe() {
   HANDLE reader = nullptr, writer = nullptr;

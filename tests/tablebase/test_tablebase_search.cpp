@@ -5,13 +5,16 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "search/hash.h"
+#include "memory/hash.h"
+#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
 namespace {
+
+// The search record these tests work on.
+SearchState &State = *new SearchState();
 
 class TablebaseSearchTest : public ::testing::Test {
  protected:
@@ -26,7 +29,7 @@ class TablebaseSearchTest : public ::testing::Test {
   void SetUp() override {
     // Never polls: the test's stdin is no interface. Tablebases stay off
     // until a test asks for them.
-    PrepareFixedDepthSearch(SEARCH_MAX_PLY);
+    PrepareFixedDepthSearch(State);
     nLog = 0;
     nKibitz = 0;
   }
@@ -47,9 +50,9 @@ class TablebaseSearchTest : public ::testing::Test {
     int moveNumber = 0;
     EXPECT_EQ(ReadFen(fen, GamePosition, &moveNumber), 0) << fen;
     ClearHashTables(1);
-    ClearHistory();
-    ClearKillers();
-    return SearchToDepth(depth);
+    ClearHistory(State);
+    ClearKillers(State);
+    return SearchToDepth(State, depth);
   }
 };
 

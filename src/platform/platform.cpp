@@ -1,8 +1,8 @@
 // POSIX side of the operating-system layer. Input is read with read(2) into a
 // line buffer of our own: stdio's hidden buffer would make poll(2) blind to
 // lines it had already swallowed.
-#include "shell/platform.h"
-#include "shell/linebuffer.h"
+#include "platform/platform.h"
+#include "platform/linebuffer.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 // Score constants in centipawns: piece values, the material sums the
 // evaluation recognises, the full window and the mate scores. A leaf header
-// at the floor of the engine, so the evaluation, the search and the
+// on the platform floor, so the board, the evaluation, the search and the
 // tablebase code all take it without reaching into each other.
 #pragma once
 

@@ -11,8 +11,8 @@
 //     in ReadFile and appends what it gets to the buffer, and the poll only
 //     looks at the buffer. The thread touches nothing but the buffer; the
 //     engine and its search stay on one thread.
-#include "shell/platform.h"
-#include "shell/linebuffer.h"
+#include "platform/platform.h"
+#include "platform/linebuffer.h"
 
 #include <csignal>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/shell.h"
+#include "platform/config.h"
 #include "support/engine_process.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // dialogue differs: "info" lines instead of thinking lines, "bestmove" instead
 // of "move", no result claims, resignation or chat, and the engine never plays
 // its move on its own board, since the interface sends the whole game again.
-#include "shell/uci.h"
+#include "uci/uci.h"
 
 #include <cctype>
 #include <cerrno>
@@ -22,10 +22,10 @@
 #include "book/book.h"
 #include "book/polyglot.h"
 #include "eval/eval.h"
-#include "search/hash.h"
+#include "memory/hash.h"
+#include "platform/platform.h"
 #include "search/search.h"
 #include "shell/options.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
@@ -466,6 +466,22 @@ void SendBestMove(const Move *best, bool withPonder) {
     PrintAndLog("bestmove %s\n", text);
 }
 
+// What the search hands the UCI front end: an info line for each new best
+// line; at the end, the closing info line and bestmove with the expected reply.
+class InfoReport final : public SearchReport {
+ public:
+  void NewBestLine(const SearchState &s, int score, const char *marker) override {
+    PrintUciInfo(s, score, marker);
+  }
+  void FinalMove(const SearchState &s, const Move &move, int) override {
+    uint32_t elapsed = TickCount() - nGoStart;
+    printf("info depth %d nodes %" PRIu64 " time %u nps %" PRIu64 "\n", s.nIterDepth, s.nNodes, elapsed,
+           elapsed ? s.nNodes * 1000 / elapsed : 0);
+    SendBestMove(&move, s.currentPv.count > 0 || s.savedPv.count > 0);
+  }
+  void Poll(const SearchState &s) override { PollDuringSearch(s); }
+};
+
 // A book move goes out with a line of its own, so that an interface shows it
 // as the engine's choice: the move as the line, scored by the static evaluation,
 // since no search stands behind it.
@@ -544,9 +560,11 @@ void Go(const char *line) {
     nEngineMode = ENGINE_ANALYZING;
     LimitDepthUntilStop();
   }
+  SearchState &s = ThinkState();
+  s.report = &UciReport();
   Move rootMoves[MAX_MOVES];
   int rootCount = StartThink(rootMoves);
-  Deepen(rootCount);
+  const int score = Deepen(rootCount);
   WaitForStop();
 
   if (bBookAtPonderHit) {
@@ -554,13 +572,10 @@ void Go(const char *line) {
   } else {
     // Only a legal move goes out: without a line from the search, the first
     // legal move (of those the interface allowed).
-    bool searched = CurrentPv.count > 0 || SavedPv.count > 0;
-    int index = searched ? FindMove(legal, legalCount, BestMove) : -1;
+    bool searched = s.currentPv.count > 0 || s.savedPv.count > 0;
+    int index = searched ? FindMove(legal, legalCount, s.bestMove) : -1;
     if (index < 0) index = nSearchMoves > 0 ? FindMove(legal, legalCount, SearchMoves[0]) : 0;
-    uint32_t elapsed = TickCount() - nGoStart;
-    printf("info depth %d nodes %" PRIu64 " time %u nps %" PRIu64 "\n", nIterDepth, nNodes, elapsed,
-           elapsed ? nNodes * 1000 / elapsed : 0);
-    SendBestMove(&legal[index], searched);
+    s.report->FinalMove(s, legal[index], score);
   }
   EndSearch();
 }
@@ -644,6 +659,7 @@ void UciCommand() {
 
 void UciMain() {
   nUciMode = 1;
+  HandleCommand = UciCommand;  // the lines a search reads at its polls are UCI's too
   nXboardMode = 1;      // no prompts
   nPost = 1;
   nKibitz = 0;          // no chat lines: the interface is no chess server
@@ -688,11 +704,11 @@ struct LineBuilder {
 
 }  // namespace
 
-void PrintUciInfo(int score, const char *marker) {
+void PrintUciInfo(const SearchState &s, int score, const char *marker) {
   LineBuilder line;
   char text[16];
   const uint32_t elapsed = TickCount() - nGoStart;
-  line.Add("info depth %d score ", nIterDepth);
+  line.Add("info depth %d score ", s.nIterDepth);
   if (score >= SCORE_MATE_BOUND) {
     int plies = SCORE_MATE - score;  // the engine mates in this many plies
     line.Add("mate %d", plies < 1 ? 1 : (plies + 1) / 2);
@@ -704,17 +720,22 @@ void PrintUciInfo(int score, const char *marker) {
   }
   if (marker && marker[0] == '!') line.Add(" lowerbound");
   if (marker && marker[0] == '?') line.Add(" upperbound");
-  line.Add(" nodes %" PRIu64 " nps %" PRIu64 " time %u", nNodes, elapsed ? nNodes * 1000 / elapsed : 0,
+  line.Add(" nodes %" PRIu64 " nps %" PRIu64 " time %u", s.nNodes, elapsed ? s.nNodes * 1000 / elapsed : 0,
            elapsed);
-  if (CurrentPv.count > 0) line.Add(" pv");
+  if (s.currentPv.count > 0) line.Add(" pv");
   // A mate score ends the line at the mate, as the xboard lines do; a move
   // that would not fit whole ends it too.
-  for (int i = 0; i < CurrentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
+  for (int i = 0; i < s.currentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
     if (line.length + 16 >= (int)sizeof line.text) break;
-    line.Add(" %s", UciMoveText(text, CurrentPv.moves[i]));
+    line.Add(" %s", UciMoveText(text, s.currentPv.moves[i]));
   }
   line.Add("\n");
   fputs(line.text, stdout);
   LogPrint("%s", line.text);
   fflush(stdout);
+}
+
+SearchReport &UciReport() {
+  static InfoReport report;
+  return report;
 }

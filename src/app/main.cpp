@@ -1,5 +1,6 @@
 // Program entry: the start-up sequence, run on a thread with a 16 MB stack
 // because move lists and principal variations live in the search's frames.
+// The first command line chooses the protocol front end for good.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,12 +8,14 @@
 #include "board/board.h"
 #include "book/book.h"
 #include "book/polyglot.h"
-#include "search/hash.h"
+#include "memory/hash.h"
+#include "platform/datafiles.h"
+#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/datafiles.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
+#include "uci/uci.h"
+#include "xboard/xboard.h"
 
 namespace {
 
@@ -39,6 +42,14 @@ void LoadInstalledBookFiles() {
     paths[i] = found[i];
   }
   LoadBookFilePaths(paths);
+}
+
+// The first command line: "uci" hands the engine to the UCI front end for
+// good; any other is the xboard interpreter's first, as are all lines after it.
+void FirstCommand() {
+  HandleCommand = Interpret;
+  if (strcmp(szCommand, "uci") == 0) UciMain();
+  Interpret();
 }
 
 int EngineMain(void *) {
@@ -83,6 +94,7 @@ int EngineMain(void *) {
   nDepthLimited = 0;
   nComputerSide = COMPUTER_SIDE_NONE;
 
+  HandleCommand = FirstCommand;
   Prompt();
   MainLoop();
 }

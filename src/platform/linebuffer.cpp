@@ -1,4 +1,4 @@
-#include "shell/linebuffer.h"
+#include "platform/linebuffer.h"
 
 #include <cstring>
 

@@ -1,13 +1,14 @@
 // Thinking output: one xboard line with depth, score, time, nodes, the
 // principal variation and the speed; the final one may go to the server.
+// The xboard front end's report to the search formats its lines here.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
-#include "shell/uci.h"
+#include "xboard/xboard.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ bool Append(char *line, int &len, int limit, const char *text) {
 
 }  // namespace
 
-void PrintThinking(int score, int side, const char *marker, int final) {
-  if (nUciMode) return PrintUciInfo(score, marker);
+void PrintThinking(const SearchState &s, int score, int side, const char *marker, int final) {
   char line[LINE_SIZE];
   char text[16];
   const int movesLimit = LINE_SIZE - TAIL_RESERVE;
@@ -40,8 +40,8 @@ void PrintThinking(int score, int side, const char *marker, int final) {
   if (!marker) marker = "";
 
   const uint32_t elapsed = TickCount() - nThinkStart;
-  int len = std::snprintf(line, sizeof(line), "%2d %5d %6d %9" PRIu64 " ", nIterDepth, score,
-                          (int)(elapsed / 10), nNodes);
+  int len = std::snprintf(line, sizeof(line), "%2d %5d %6d %9" PRIu64 " ", s.nIterDepth, score,
+                          (int)(elapsed / 10), s.nNodes);
   if (len < 0) len = 0;
   if (len >= movesLimit) len = movesLimit - 1;   // cannot happen with sane fields
   line[len] = '\0';
@@ -55,8 +55,8 @@ void PrintThinking(int score, int side, const char *marker, int final) {
 
   // A mate score limits the line to the moves up to the mate; a line that
   // would not fit stops at the last whole move.
-  for (int i = 0; i < CurrentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
-    MoveText(text, CurrentPv.moves[i], 0);
+  for (int i = 0; i < s.currentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
+    MoveText(text, s.currentPv.moves[i], 0);
     char piece[64];
     std::snprintf(piece, sizeof(piece), "%s%.32s ", text, i == 0 ? marker : "");
     if (!Append(line, len, movesLimit, piece)) break;
@@ -64,7 +64,7 @@ void PrintThinking(int score, int side, const char *marker, int final) {
 
   if (elapsed != 0) {
     char speed[TAIL_RESERVE];
-    std::snprintf(speed, sizeof(speed), "(%" PRIu64 " KNPS)", nNodes / elapsed);
+    std::snprintf(speed, sizeof(speed), "(%" PRIu64 " KNPS)", s.nNodes / elapsed);
     Append(line, len, LINE_SIZE - 1, speed);
   }
   Append(line, len, LINE_SIZE, "\n");
@@ -79,4 +79,30 @@ void PrintThinking(int score, int side, const char *marker, int final) {
   }
   if (nLog) LogPrint("%s", line);
   std::fflush(stdout);
+}
+
+namespace {
+
+// What the search hands the xboard front end: a thinking line for each new
+// best line, the final line and the move at the end of a think.
+class ThinkingReport final : public SearchReport {
+ public:
+  void NewBestLine(const SearchState &s, int score, const char *marker) override {
+    PrintThinking(s, score, s.position.nSideToMove, marker, 0);
+  }
+  void FinalMove(const SearchState &s, const Move &move, int score) override {
+    PrintThinking(s, score, 1 - GamePosition.nSideToMove, "", 1);
+    char moveText[16];
+    MoveText(moveText, move, 1);
+    printf("\n%s\n", moveText);
+    fflush(stdout);
+  }
+  void Poll(const SearchState &s) override { PollDuringSearch(s); }
+};
+
+}  // namespace
+
+SearchReport &XboardReport() {
+  static ThinkingReport report;
+  return report;
 }

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_process.h"
 #include "eval/eval.h"
-#include "search/hash.h"
+#include "memory/hash.h"
 #include "search/search.h"
 #include "shell/shell.h"
+#include "support/engine_process.h"
 
 namespace {
 

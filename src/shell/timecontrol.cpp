@@ -1,11 +1,12 @@
-// In-search time control: the soft budget per move, a hard limit of half the
-// clock, fixed time and fixed depth, and the overrun allowed when the score
-// of the current iteration has dropped below the previous one.
+// The time control the front end applies at the search's poll points: the
+// soft budget per move, a hard limit of half the clock, fixed time and fixed
+// depth, and the overrun allowed when the score of the current iteration has
+// dropped below the previous one.
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "search/search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 
 namespace {
@@ -32,9 +33,9 @@ int64_t HardTimeLimit() {
   return std::min<int64_t>(((int64_t)nClockLeft + nFischerInc) / 2, ClockCeiling());
 }
 
-bool CheckTime() {
+bool CheckTime(const SearchState &s) {
   if (nEngineMode == ENGINE_PONDERING) return true;
-  if (nNodeLimit && nNodes >= nNodeLimit) return false;
+  if (nNodeLimit && s.nNodes >= nNodeLimit) return false;
 
   const uint32_t now = TickCount();
   const uint32_t sinceStart = now - nThinkStart;
@@ -49,13 +50,13 @@ bool CheckTime() {
   if (nDepthLimited) return true;
 
   if (elapsed > HardTimeLimit()) return false;
-  if (nFailHighPending || nRootFailLow) return true;
+  if (s.nFailHighPending || s.nRootFailLow) return true;
   if (elapsed < nThinkTime) return true;
 
-  if (nRootScore == SCORE_NONE) return SavedPv.count == 0;
+  if (s.nRootScore == SCORE_NONE) return s.savedPv.count == 0;
 
-  const int cur = nRootScore;
-  const int prev = nPrevScore;
+  const int cur = s.nRootScore;
+  const int prev = s.nPrevScore;
   if (cur >= prev || cur > 200) return false;
   const int64_t limit = OverrunLimit(prev - cur, cur, nThinkTime);
   return limit >= 0 && elapsed <= limit;

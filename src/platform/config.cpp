@@ -4,13 +4,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <strings.h>
 
-#include "shell/platform.h"
-#include "shell/shell.h"
+#include "platform/config.h"
+#include "platform/platform.h"
 
 const char *const szEngineName = "Tolvane 0.85n-64";
 const char *const szBuildDate = "(12/12/12)";

@@ -1,8 +1,10 @@
-// The UCI front end: a second protocol beside the xboard shell, chosen when
+// The UCI front end: a second protocol beside the xboard one, chosen when
 // the first command the engine reads is "uci". It drives the same think
 // machinery (search, time control, book, tablebases, game history); only the
 // dialogue differs.
 #pragma once
+
+#include "search/search.h"
 
 extern int nUciMode;                      // set for good once "uci" was the first command
 
@@ -10,4 +12,5 @@ extern int nUciMode;                      // set for good once "uci" was the fir
 void UciCommand();                        // carry out the UCI line begun in szLine (idle or in a search poll)
 // One "info depth ... score ... pv ..." line for a new best root line; marker "!" or "?"
 // marks a fail-high (lower bound) or fail-low (upper bound).
-void PrintUciInfo(int score, const char *marker);
+void PrintUciInfo(const SearchState &s, int score, const char *marker);
+SearchReport &UciReport();                // the UCI front end's report to the search

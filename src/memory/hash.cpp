@@ -1,20 +1,23 @@
 // Transposition table, the memory of the evaluation and pawn caches, and the
 // hash statistics written to the log at shutdown.
-#include "search/hash.h"
+#include "memory/hash.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "board/score.h"
-#include "eval/eval.h"
-#include "shell/config.h"
-#include "shell/platform.h"
+#include "platform/config.h"
+#include "platform/platform.h"
+#include "platform/score.h"
 
 HashEntry *HashTable = nullptr;
 uint64_t nHashMask = 0;
 uint8_t nHashGeneration = 1;
 int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
+EvalHashEntry *EvalHashTable = nullptr;
+PawnHashEntry *PawnHashTable = nullptr;
+uint8_t nEvalGeneration = 1, nPawnGeneration = 1;
+int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;
 
 namespace {
 

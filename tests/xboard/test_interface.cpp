@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell_fixture.h"
+#include "shell/shell_fixture.h"
 
 using shelltest::Contains;
 using shelltest::Engine;

@@ -1,6 +1,6 @@
 // CheckTime: budget, hard limit, fixed time and depth, and the overrun
 // allowed when the root score has dropped.
-#include "search_fixture.h"
+#include "search/search_fixture.h"
 
 using TimeControlTest = SearchTest;
 
@@ -56,13 +56,13 @@ TEST_F(TimeControlTest, DecidesByModeBudgetAndScoreDrop) {
     nClockLeft = c.clockLeft;
     nFischerInc = c.inc;
     nPonderTime = c.ponderTime;
-    nFailHighPending = c.failHigh;
-    nRootFailLow = c.failLow;
-    nRootScore = c.root;
-    nPrevScore = c.prev;
-    SavedPv.count = c.savedPv;
+    State.nFailHighPending = c.failHigh;
+    State.nRootFailLow = c.failLow;
+    State.nRootScore = c.root;
+    State.nPrevScore = c.prev;
+    State.savedPv.count = c.savedPv;
     nThinkStart = TickCount() - (uint32_t)c.elapsed;
-    EXPECT_EQ(CheckTime(), c.goOn) << c.what;
+    EXPECT_EQ(CheckTime(State), c.goOn) << c.what;
   }
 }
 
@@ -99,13 +99,13 @@ TEST_F(TimeControlTest, NeverRunsPastTheClockLessTheOverhead) {
     nFischerInc = c.inc;
     nMoveOverhead = c.overhead;
     nPonderTime = 0;
-    nFailHighPending = c.failHigh;
-    nRootFailLow = 0;
-    nRootScore = c.root;
-    nPrevScore = c.prev;
-    SavedPv.count = 1;
+    State.nFailHighPending = c.failHigh;
+    State.nRootFailLow = 0;
+    State.nRootScore = c.root;
+    State.nPrevScore = c.prev;
+    State.savedPv.count = 1;
     nThinkStart = TickCount() - (uint32_t)c.elapsed;
-    EXPECT_EQ(CheckTime(), c.goOn) << c.what;
+    EXPECT_EQ(CheckTime(State), c.goOn) << c.what;
   }
   nClockTime = CLOCK_UNKNOWN;
   nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;

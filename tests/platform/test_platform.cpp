@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/linebuffer.h"
-#include "shell/platform.h"
+#include "platform/linebuffer.h"
+#include "platform/platform.h"
 #include "support/stdin_pipe.h"
 
 namespace {

@@ -1,10 +1,11 @@
-// Transposition table, ownership of the evaluation and pawn caches' memory,
-// and the hash statistics written to the log at shutdown.
+// The engine's large tables: the transposition table and the evaluation's
+// two caches (the evaluation cache and the pawn cache), their memory and
+// generations, and the hash statistics written to the log at shutdown. A
+// floor below the evaluation and the search, which both probe these tables.
 #pragma once
 
 #include <climits>
 #include <cstdint>
-#include "board/board.h"
 
 enum HashBound : uint8_t { HASH_UPPER = 0x10, HASH_LOWER = 0x20, HASH_EXACT = 0x40 };
 
@@ -62,3 +63,40 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int ponderi
 void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
                uint16_t moveFlags, int from, int to);
 void FreeHashTables();          // logs the statistics lines, frees all three tables
+
+// ---- The evaluation's caches (allocated, cleared and freed with the table above) ----
+// One slot of the evaluation cache: full signature and score for the side to move.
+// A slot of another generation than the cache's reads as empty (see the generations above).
+struct EvalHashEntry {
+  uint64_t sig;
+  int16_t score;
+  uint8_t generation;
+  uint8_t pad[5];
+};
+
+// One slot of the pawn cache: pawn-hash key and score from White's point of view.
+struct PawnHashEntry {
+  uint64_t key;
+  int16_t score;
+  uint8_t generation;
+  uint8_t pad[5];
+};
+
+constexpr uint32_t EVAL_HASH_SLOTS = 2097152;   // 32 MiB
+constexpr uint32_t PAWN_HASH_SLOTS = 1048576;   // 16 MiB
+
+extern EvalHashEntry *EvalHashTable;   // allocated by AllocateHashTables; null when absent
+extern PawnHashEntry *PawnHashTable;   // allocated by AllocateHashTables; null when absent
+extern uint8_t nEvalGeneration, nPawnGeneration;   // generations of live cache slots (1..255)
+// The signature or key a slot holds as seen by a probe: 0 for a slot of an old generation.
+inline uint64_t LiveSig(const EvalHashEntry &slot) { return slot.generation == nEvalGeneration ? slot.sig : 0; }
+inline uint64_t LiveKey(const PawnHashEntry &slot) { return slot.generation == nPawnGeneration ? slot.key : 0; }
+extern int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;  // cache statistics for the log
+
+// Starts loading sig's evaluation-cache slot (see PrefetchHash).
+inline void PrefetchEval(uint64_t sig) {
+  if (EvalHashTable) __builtin_prefetch(&EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)]);
+}
+inline void PrefetchPawns(uint64_t key) {
+  if (PawnHashTable) __builtin_prefetch(&PawnHashTable[key & (PAWN_HASH_SLOTS - 1)]);
+}

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shell/shell.h"
+#include "xboard/xboard.h"
 
 void MainLoop() {
   for (;;) {
@@ -16,7 +17,7 @@ void MainLoop() {
     }
 
     if (nCommandPending) {
-      Interpret();
+      HandleCommand();
       nCommandPending = 0;  // carried out now, whatever became of it
     }
     // A ping that came during the think or after the deferred command is
@@ -39,6 +40,6 @@ void MainLoop() {
       continue;
 
     LogPrint("waiting for input\n");
-    if (ReadCommandLine(1) == 1) Interpret();
+    if (ReadCommandLine(1) == 1) HandleCommand();
   }
 }

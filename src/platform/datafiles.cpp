@@ -1,9 +1,9 @@
 // The working directory first, then the installed data folder.
-#include "shell/datafiles.h"
+#include "platform/datafiles.h"
 
 #include <cstdio>
 
-#include "shell/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

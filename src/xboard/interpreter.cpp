@@ -8,30 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "book/book.h"
 #include "eval/eval.h"
-#include "search/hash.h"
+#include "memory/hash.h"
+#include "platform/platform.h"
 #include "search/search.h"
 #include "shell/options.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
-#include "shell/uci.h"
 #include "tablebase/tablebase.h"
-
-int nEngineMode = ENGINE_IDLE;
-int nEngineCommand = COMMAND_NONE;
-int nComputerSide = COMPUTER_SIDE_NONE;
-int nCommandPending = 0;
-int nPost = 1;
-int nPonder = 0;
-int nOpponentComputer = 0;
-uint64_t SetupSignature = 0;
-
-std::vector<Move> GameHistory(GAME_HISTORY_RESERVE);
-int nGameMove = 0;
+#include "xboard/xboard.h"
 
 namespace {
 
@@ -493,41 +480,6 @@ bool Is(const char *word) { return strcmp(szCommand, word) == 0; }
 
 }  // namespace
 
-void AppendGameHistory(const Move &move) {
-  if (GamePosition.nFifty > GAME_FIFTY_LIMIT) GamePosition.nFifty = GAME_FIFTY_LIMIT;
-  if ((size_t)nGameMove >= GameHistory.size())
-    GameHistory.resize(std::max<size_t>(2 * (size_t)nGameMove, GAME_HISTORY_RESERVE));
-  GameHistory[nGameMove] = move;
-  GameHistory[nGameMove].sigAfter = GamePosition.sigPosition;
-  nGameMove++;
-}
-
-void DropLastGameRecord() {
-  if (nGameMove <= 0) return;
-  GameHistory[--nGameMove] = Move{};
-}
-
-void ClearGameHistory() {
-  std::fill(GameHistory.begin(), GameHistory.end(), Move{});
-  nGameMove = 0;
-}
-
-void NewGame() {
-  ClearHashTables(1);
-  ClearHistory();
-  ClearKillers();
-  SetStartPosition(GamePosition);
-  ASSERT_POSITION(GamePosition);
-  ClearGameHistory();
-  nBookMove = 1;
-  nOpponentComputer = 0;
-  nResignCount = 0;  // hopeless moves of an earlier game do not count towards resigning
-  if (nKibitz)
-    printf("tellics kibitz Hello, this is Tolvane, a fledgling chess engine that plays around "
-           "2300 ELO. Thanks for playing!\n");
-  SetupSignature = 0;
-}
-
 void SendHeldPongs() {
   if (nEngineMode == ENGINE_THINKING || nCommandPending) return;
   for (const std::string &number : HeldPongs) PrintAndLog("pong %s\n", number.c_str());
@@ -539,18 +491,7 @@ void RefuseCommand() {
   PrintAndLog("%s command not handled while engine is %s\n", szCommand, mode);
 }
 
-void QuitEngine(int status) {
-  FreeHashTables();
-  CloseLog();
-  ShutdownTablebases();
-  fflush(stdout);
-  exit(status);
-}
-
 void Interpret() {
-  if (nUciMode) return UciCommand();
-  static bool firstCommand = true;
-  if (std::exchange(firstCommand, false) && Is("uci")) UciMain();  // the other protocol, for good
   LogPrint("Handling Command %s\n", szCommand);
   if (Is("protover")) {
     CommandProtover();

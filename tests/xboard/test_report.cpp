@@ -3,19 +3,20 @@
 #include <regex>
 #include <string>
 
-#include "search_fixture.h"
+#include "search/search_fixture.h"
+#include "xboard/xboard.h"
 
 class ReportTest : public SearchTest {
  protected:
   void SetUp() override {
     SearchTest::SetUp();
     nPost = 1;
-    nIterDepth = 7;
-    nNodes = 400000;
-    CurrentPv.count = 3;
-    CurrentPv.moves[0] = MakeTestMove(52, 36);   // e2e4
-    CurrentPv.moves[1] = MakeTestMove(12, 28);   // e7e5
-    CurrentPv.moves[2] = MakeTestMove(62, 45);   // g1f3
+    State.nIterDepth = 7;
+    State.nNodes = 400000;
+    State.currentPv.count = 3;
+    State.currentPv.moves[0] = MakeTestMove(52, 36);   // e2e4
+    State.currentPv.moves[1] = MakeTestMove(12, 28);   // e7e5
+    State.currentPv.moves[2] = MakeTestMove(62, 45);   // g1f3
   }
   // The printed output. A loaded machine may let the clock run on while the
   // line is built: the line is printed again until the centisecond column
@@ -28,7 +29,7 @@ class ReportTest : public SearchTest {
     for (int attempt = 0; attempt < 1000; attempt++) {
       testing::internal::CaptureStdout();
       nThinkStart = TickCount() - elapsedMs;
-      PrintThinking(score, side, marker, final);
+      PrintThinking(State, score, side, marker, final);
       const bool steady = (TickCount() - nThinkStart) / 10 == elapsedMs / 10;
       out = testing::internal::GetCapturedStdout();
       if (steady) break;
@@ -54,7 +55,7 @@ TEST_F(ReportTest, ColumnsMarkerAndSpeed) {
   for (int attempt = 0; attempt < 1000; attempt++) {
     testing::internal::CaptureStdout();
     nThinkStart = TickCount();
-    PrintThinking(-5, 0, "", 0);
+    PrintThinking(State, -5, 0, "", 0);
     const bool ticked = TickCount() != nThinkStart;
     raw = testing::internal::GetCapturedStdout();
     if (!ticked) break;
@@ -67,12 +68,12 @@ TEST_F(ReportTest, ColumnsMarkerAndSpeed) {
 
 TEST_F(ReportTest, MateScoresPonderingAndAnalysis) {
   // Mate three plies ahead: only the three mating moves are shown.
-  CurrentPv.count = 5;
-  CurrentPv.moves[3] = MakeTestMove(1, 18);
-  CurrentPv.moves[4] = MakeTestMove(57, 42);
+  State.currentPv.count = 5;
+  State.currentPv.moves[3] = MakeTestMove(1, 18);
+  State.currentPv.moves[4] = MakeTestMove(57, 42);
   EXPECT_EQ(Capture(32764, 0, "", 0, 0), " 7 32764      0    400000 e2e4 e7e5 g1f3 \n");
 
-  CurrentPv.count = 1;
+  State.currentPv.count = 1;
   nEngineMode = ENGINE_PONDERING;
   PonderMove = MakeTestMove(11, 27);
   EXPECT_EQ(Capture(12, 1, "?", 0, 0), " 7    12      0    400000 (d7d5) e2e4? \n");
@@ -99,10 +100,10 @@ TEST_F(ReportTest, FinalLineGoesToTheServerWithTheMateCount) {
 }
 
 TEST_F(ReportTest, LongLinesStopAtTheLastWholeMove) {
-  CurrentPv.count = SEARCH_MAX_PLY;
-  for (int k = 0; k < SEARCH_MAX_PLY; k++) CurrentPv.moves[k] = MakeTestMove(12, 4, MF_PROMOTION | QUEEN);
-  nIterDepth = 128;
-  nNodes = ~0ull;   // the widest node count
+  State.currentPv.count = SEARCH_MAX_PLY;
+  for (int k = 0; k < SEARCH_MAX_PLY; k++) State.currentPv.moves[k] = MakeTestMove(12, 4, MF_PROMOTION | QUEEN);
+  State.nIterDepth = 128;
+  State.nNodes = ~0ull;   // the widest node count
   nEngineMode = ENGINE_PONDERING;
   PonderMove = MakeTestMove(52, 60, MF_PROMOTION | KNIGHT);
   const std::string line = Capture(-32000, 0, "!", 0, 1);

@@ -1,9 +1,13 @@
-// Basic services every module may use: the configuration read from
-// Tolvane.ini and the log. A leaf header: it includes nothing of the engine,
-// so lower modules take these without reaching up into the shell.
+// Basic services every module may use: the engine's identification, the
+// configuration read from Tolvane.ini and the log. A leaf header: it includes
+// nothing of the engine, so every floor above takes these from here.
 #pragma once
 
 #include <cstdint>
+
+// ---- Identification ----
+extern const char *const szEngineName;    // "Tolvane 0.85n-64"
+extern const char *const szBuildDate;     // "(12/12/12)"
 
 // ---- Configuration (Tolvane.ini, read once at start-up) ----
 // logfile=1 writes a log; kibitz=1 sends the kibitz lines; resign= centipawns (below 500: never).

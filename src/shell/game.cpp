@@ -1,0 +1,41 @@
+// The state both front ends share between commands (who plays which side,
+// thinking output, pondering, the opponent), a new game, and the engine's end.
+#include <cstdio>
+#include <cstdlib>
+
+#include "memory/hash.h"
+#include "platform/platform.h"
+#include "search/search.h"
+#include "shell/shell.h"
+#include "tablebase/tablebase.h"
+
+int nComputerSide = COMPUTER_SIDE_NONE;
+int nCommandPending = 0;
+int nPost = 1;
+int nPonder = 0;
+int nOpponentComputer = 0;
+CommandHandler HandleCommand = nullptr;
+
+void NewGame() {
+  ClearHashTables(1);
+  ClearHistory(ThinkState());
+  ClearKillers(ThinkState());
+  SetStartPosition(GamePosition);
+  ASSERT_POSITION(GamePosition);
+  ClearGameHistory();
+  nBookMove = 1;
+  nOpponentComputer = 0;
+  nResignCount = 0;  // hopeless moves of an earlier game do not count towards resigning
+  if (nKibitz)
+    printf("tellics kibitz Hello, this is Tolvane, a fledgling chess engine that plays around "
+           "2300 ELO. Thanks for playing!\n");
+  SetupSignature = 0;
+}
+
+void QuitEngine(int status) {
+  FreeHashTables();
+  CloseLog();
+  ShutdownTablebases();
+  fflush(stdout);
+  exit(status);
+}

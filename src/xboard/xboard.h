@@ -1,0 +1,24 @@
+// The xboard front end: the command interpreter with the engine's modes, the
+// think cycle's xboard side, thinking lines and the main loop. It stands on the
+// shared floor, shell/shell.h, and never on the UCI front end.
+#pragma once
+
+#include "search/search.h"
+
+// ---- Command interpreter ----
+void Interpret();                         // carry out szCommand / szLine
+void RefuseCommand();                     // "%s command not handled while engine is %s"
+// The pongs held back while the engine thought on its own move or a deferred
+// command waited, in order; nothing while either is still the case.
+void SendHeldPongs();
+
+// ---- Think cycle ----
+void Think();                             // book move or search, move sent, ponder prepared
+
+// ---- What the search reports ----
+// One xboard thinking line for s; final: the think's last, which may also go to the server.
+void PrintThinking(const SearchState &s, int score, int side, const char *marker, int final);
+SearchReport &XboardReport();             // the xboard front end's report to the search
+
+// ---- Main loop ----
+[[noreturn]] void MainLoop();             // think when due, else read and carry out commands
