@@ -230,12 +230,14 @@ int KingSafetyPenalty(const Position &pos, int colour, int kingSq) {
   const Bitboard diagonal = queens | bb[PieceIndex(BISHOP, enemy)];
   const Bitboard straight = queens | bb[PieceIndex(ROOK, enemy)];
   const Bitboard knights = bb[PieceIndex(KNIGHT, enemy)];
+  // Pressure: for each square next to the king, the enemy pieces whose lines
+  // (or knight jumps) reach it, board ignored. The lines are symmetric, so it
+  // is counted from the few attackers' side: each one's lines met with the zone.
+  const Bitboard zone = bbKingAttacks[kingSq];
   int pressure = 0;
-  for (Bitboard zone = bbKingAttacks[kingSq]; zone;) {
-    int z = PopLowest(zone);
-    pressure += PopCount(bbBishopLines[z] & diagonal) + PopCount(bbRookLines[z] & straight) +
-                PopCount(bbKnightAttacks[z] & knights);
-  }
+  for (Bitboard b = diagonal; b;) pressure += PopCount(bbBishopLines[PopLowest(b)] & zone);
+  for (Bitboard b = straight; b;) pressure += PopCount(bbRookLines[PopLowest(b)] & zone);
+  for (Bitboard b = knights; b;) pressure += PopCount(bbKnightAttacks[PopLowest(b)] & zone);
   return penalty + 2 * pressure;
 }
 
