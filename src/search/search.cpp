@@ -233,9 +233,17 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   int bestFrom = HASH_NO_MOVE, bestTo = 0;
   uint16_t bestFlags = 0;
 
+  SelectMove(list, count, 0);
   for (int i = 0; i < count; i++) {
-    SelectMove(list, count, i);
     Move &move = list[i];
+    // The next move is picked now (the scores do not change meanwhile), so
+    // its table slots load while this move is searched.
+    if (i + 1 < count) {
+      SelectMove(list, count, i + 1);
+      const uint64_t next = SignatureAfter(pos, list[i + 1]);
+      PrefetchHash(next);
+      PrefetchEval(next);
+    }
 
     MakeMove(move, pos);
     PrefetchHash(pos.sigPosition);

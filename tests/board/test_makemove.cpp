@@ -51,9 +51,11 @@ TEST_F(MakeMoveTest, EveryMoveOfRandomGamesRoundTrips) {
       const int white = twWhite, black = twBlack, count = pieces;
       for (int i = 0; i < n; ++i) {
         Move m = list[i];
+        const uint64_t predicted = SignatureAfter(pos, m);
         int captured = MakeMove(m, pos);
         std::string where = "game " + std::to_string(game) + " ply " + std::to_string(ply) + " move " + std::to_string(i);
         ASSERT_TRUE(PositionIsValid(pos)) << where;
+        EXPECT_EQ(predicted, pos.sigPosition) << where;
         EXPECT_EQ(captured, m.nCaptured) << where;
         EXPECT_EQ(captured != 0, (m.nFlags & MF_CAPTURE) != 0) << where;
         ExpectTotalsMatchBoard(pos, where);
