@@ -176,7 +176,16 @@ void GeneratePawnMoves(GenState &g, int capturesOnly) {
   const Bitboard epBit = epTarget >= 0 ? bbSquare[epTarget] & ~g.occ : 0;
   const Bitboard victims = g.enemy & ~pos.bbPieces[PieceIndex(KING, g.them)];
   const Bitboard pushTo = capturesOnly ? ~g.occ & PROMOTION_RANKS : ~g.occ;
-  for (Bitboard pawns = g.pos.bbPieces[PieceIndex(PAWN, g.us)]; pawns;) {
+  Bitboard pawns = pos.bbPieces[PieceIndex(PAWN, g.us)];
+  if (capturesOnly) {
+    // Only pawns next to a victim or the en-passant square, or one step from
+    // promotion, can have a move here.
+    const Bitboard targets = victims | epBit;
+    const Bitboard takers = g.us == 0 ? ((targets & ~bbFile[7]) << 9) | ((targets & ~bbFile[0]) << 7)
+                                      : ((targets & ~bbFile[0]) >> 9) | ((targets & ~bbFile[7]) >> 7);
+    pawns &= takers | bbRank[g.us == 0 ? 1 : 6];
+  }
+  while (pawns) {
     int from = PopLowest(pawns);
     const Bitboard moves = bbPawnMoves[g.us][from];
     const Bitboard file = bbFile[FileOf(from)];
@@ -185,6 +194,7 @@ void GeneratePawnMoves(GenState &g, int capturesOnly) {
     // Captures and pushes that stay legal, and the en-passant capture, which
     // TryEnPassant tests on its own.
     Bitboard candidates = (((moves & ~file & victims) | (moves & file & pushTo)) & legalTo) | (moves & ~file & epBit);
+    if (!candidates) continue;
     const Bitboard uncovering = UncoveringTargets(g, from);
     while (candidates) {
       int to = PopLowest(candidates);
