@@ -216,6 +216,11 @@ uint64_t SignatureAfter(const Position &pos, const Move &move);
 // holding the undo fields; sigAfter is left to the caller, as with MakeMove.
 void MakeNullMove(Move &move, Position &pos);
 void UnmakeNullMove(const Move &move, Position &pos);
+// The signature MakeNullMove would give pos.
+inline uint64_t SignatureAfterNull(const Position &pos) {
+  const uint64_t sig = pos.sigPosition ^ SideKey(0) ^ SideKey(1);
+  return pos.nEpSquare != NO_EP_SQUARE ? sig ^ EpKey(pos.nEpSquare) : sig;
+}
 
 // Same squares and the same promotion: the same move, whichever position's
 // generator produced either record.

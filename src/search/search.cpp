@@ -49,6 +49,13 @@ bool IsPassedPawnOn(const Position &pos, int sq) {
   return IsPassedPawn(pos, sq, ColourIndex(code)) != 0;
 }
 
+// Starts loading the slots a child node reads first: its transposition-table
+// entry and its evaluation (the child may be a quiescence node).
+inline void PrefetchChild(uint64_t sig) {
+  PrefetchHash(sig);
+  PrefetchEval(sig);
+}
+
 // Keeps only the root moves the interface asked for; returns how many are left.
 int KeepSearchMoves(Move *list, int count) {
   int kept = 0;
@@ -150,6 +157,8 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   hashMove.nFrom = hasEntry ? entry->from : HASH_NO_MOVE;
   hashMove.nTo = hasEntry ? entry->to : 0;
   hashMove.nFlags = hasEntry ? entry->moveFlags : 0;
+  // The hash move is searched first: its child's slots load meanwhile.
+  if (depth > 0 && hashMove.nFrom < 64 && hashMove.nTo < 64) PrefetchChild(SignatureAfter(pos, hashMove));
 
   if (nPly > 0 && pieces <= 5 && nEgtbAvailable) {
     const int soft = (nPly >= 3 && depth <= 2) ? 1 : 0;
@@ -171,6 +180,9 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
 
   const bool isPv = beta - alpha > 1;
 
+  const bool tryNull = !isPv && nPly > 0 && depth >= 2 && HasPieces(pos) && !afterNull && !pos.nInCheck;
+  if (tryNull) PrefetchChild(SignatureAfterNull(pos));
+
   if (!isPv && !afterNull && !pos.nInCheck && depth <= 3) {
     const int e = Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
     const int razor = RazorMargin[depth];
@@ -182,10 +194,9 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
     if (e >= beta + FutilityMargin[depth]) return beta;
   }
 
-  if (!isPv && nPly > 0 && depth >= 2 && HasPieces(pos) && !afterNull && !pos.nInCheck) {
+  if (tryNull) {
     Move &record = SearchHistory[nSearchHistoryCount++];
     MakeNullMove(record, pos);
-    PrefetchHash(pos.sigPosition);
     record.sigAfter = pos.sigPosition;
     nPly++;
 

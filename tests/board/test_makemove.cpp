@@ -163,8 +163,10 @@ TEST_F(MakeMoveTest, NullMoveRoundTrips) {
   Position pos;
   if (!LoadFen("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", pos)) return;
   const Position before = pos;
+  const uint64_t predicted = SignatureAfterNull(pos);
   Move record;
   MakeNullMove(record, pos);
+  EXPECT_EQ(pos.sigPosition, predicted);
   EXPECT_EQ(record.nFlags, MF_NULL);
   EXPECT_EQ(pos.nSideToMove, 0);
   EXPECT_EQ(pos.nEpSquare, NO_EP_SQUARE);
