@@ -35,12 +35,14 @@ enum MoveFlags : uint16_t {
 
 // The game's or a search's position. Plain data: copied by assignment, owns nothing.
 // Invariants: nBoard and bbPieces agree; bbSide/bbAll are unions of bbPieces;
-// exactly one king per side; sigPosition == ComputeSignature(*this).
+// exactly one king per side; sigPosition == ComputeSignature(*this);
+// sigPawns == ComputePawnSignature(*this).
 struct Position {
   Bitboard bbPieces[12];   // index type * 2 + colour index (0 White, 1 Black)
   Bitboard bbSide[2];      // all pieces of each colour
   Bitboard bbAll;          // all occupied squares
   uint64_t sigPosition;    // Zobrist signature
+  uint64_t sigPawns;       // piece keys of the pawns, rooks, queens and kings (the pawn cache's key)
   int32_t nBoard[64];      // piece code per square, 0 empty
   int32_t nSideToMove;     // 0 White, 1 Black
   int32_t nCastle;         // CASTLE_* bits
@@ -87,6 +89,9 @@ inline uint64_t PieceKey(int code, int sq) { return SignatureKeys[ColourIndex(co
 inline uint64_t SideKey(int side) { return SignatureKeys[768 + side]; }
 inline uint64_t CastleKey(int rights) { return SignatureKeys[770 + rights]; }
 inline uint64_t EpKey(int sq) { return SignatureKeys[786 + sq]; }
+// The piece types whose keys make up sigPawns.
+constexpr unsigned PAWN_SIGNATURE_TYPES = (1u << KING) | (1u << QUEEN) | (1u << ROOK) | (1u << PAWN);
+inline bool InPawnSignature(int type) { return (PAWN_SIGNATURE_TYPES >> type) & 1; }
 
 // Population count: the processor instruction when present, else the bit-parallel count.
 int PopCountHardware(Bitboard b);
@@ -185,6 +190,7 @@ inline int TakePiece(Position &pos, int sq) {
   return code;
 }
 uint64_t ComputeSignature(const Position &pos);            // from scratch
+uint64_t ComputePawnSignature(const Position &pos);        // from scratch
 void SetStartPosition(Position &pos);                      // start layout, signature, totals and pieces
 // Recounts twWhite, twBlack and pieces from pos's placement.
 void SetTotals(const Position &pos);

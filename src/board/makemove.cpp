@@ -54,6 +54,7 @@ int MakeMove(Move &move, Position &pos) {
   const int moverType = TypeOf(mover);
   const Bitboard fromBit = 1ULL << from, toBit = 1ULL << to;
   uint64_t sig = pos.sigPosition;
+  uint64_t pawnSig = pos.sigPawns;
 
   move.sigBefore = sig;
   move.nOldCastle = (uint8_t)pos.nCastle;
@@ -70,8 +71,10 @@ int MakeMove(Move &move, Position &pos) {
   pos.nBoard[to] = mover;
   pos.bbPieces[PieceIndex(moverType, us)] ^= fromBit | toBit;
   pos.bbSide[us] ^= fromBit | toBit;
+  if (InPawnSignature(moverType)) pawnSig ^= PieceKey(mover, from) ^ PieceKey(mover, to);
   if (captured) {
     sig ^= PieceKey(captured, to);
+    if (InPawnSignature(TypeOf(captured))) pawnSig ^= PieceKey(captured, to);
     pos.bbPieces[PieceIndex(TypeOf(captured), ColourIndex(captured))] ^= toBit;
     pos.bbSide[ColourIndex(captured)] ^= toBit;
     pos.bbAll ^= fromBit;
@@ -84,6 +87,7 @@ int MakeMove(Move &move, Position &pos) {
     captured = MakeCode(PAWN, 1 - us);
     move.nCapSquare = (uint8_t)capSq;
     sig ^= PieceKey(captured, capSq);
+    pawnSig ^= PieceKey(captured, capSq);
     TakePiece(pos, capSq);
   }
   move.nCaptured = (uint8_t)captured;
@@ -100,6 +104,7 @@ int MakeMove(Move &move, Position &pos) {
     int rook = TakePiece(pos, rookFrom);
     PutPiece(pos, rook, rookTo);
     sig ^= PieceKey(rook, rookFrom) ^ PieceKey(rook, rookTo);
+    pawnSig ^= PieceKey(rook, rookFrom) ^ PieceKey(rook, rookTo);
   }
 
   pos.nInCheck = (flags & MF_CHECK) ? 1 : 0;
@@ -118,6 +123,8 @@ int MakeMove(Move &move, Position &pos) {
   if (flags & MF_PROMOTION) {
     int promoted = MakeCode(flags & MF_PROMO, us);
     sig ^= PieceKey(mover, to) ^ PieceKey(promoted, to);
+    pawnSig ^= PieceKey(mover, to);
+    if (InPawnSignature(TypeOf(promoted))) pawnSig ^= PieceKey(promoted, to);
     TakePiece(pos, to);
     PutPiece(pos, promoted, to);
     TotalOf(us) += nPieceValue[flags & MF_PROMO] - nPieceValue[PAWN];
@@ -125,6 +132,7 @@ int MakeMove(Move &move, Position &pos) {
 
   pos.nSideToMove ^= 1;
   pos.sigPosition = sig;
+  pos.sigPawns = pawnSig;
   ASSERT_POSITION(pos);
   return captured;
 }
@@ -134,12 +142,15 @@ void UnmakeMove(const Move &move, Position &pos) {
   const Bitboard fromBit = 1ULL << from, toBit = 1ULL << to;
   int piece = pos.nBoard[to];
   const int us = ColourIndex(piece);
+  uint64_t pawnSig = pos.sigPawns;
+  if (InPawnSignature(TypeOf(piece))) pawnSig ^= PieceKey(piece, to);
   if (flags & MF_PROMOTION) {
     pos.bbPieces[PieceIndex(TypeOf(piece), us)] ^= toBit;
     piece = MakeCode(PAWN, us);
     pos.bbPieces[PieceIndex(PAWN, us)] ^= toBit;
     TotalOf(us) -= nPieceValue[flags & MF_PROMO] - nPieceValue[PAWN];
   }
+  if (InPawnSignature(TypeOf(piece))) pawnSig ^= PieceKey(piece, from);
   pos.nBoard[to] = 0;
   pos.nBoard[from] = piece;
   pos.bbPieces[PieceIndex(TypeOf(piece), us)] ^= fromBit | toBit;
@@ -147,14 +158,18 @@ void UnmakeMove(const Move &move, Position &pos) {
   pos.bbAll ^= fromBit | toBit;
   if (move.nCaptured) {
     PutPiece(pos, move.nCaptured, move.nCapSquare);
+    if (InPawnSignature(TypeOf(move.nCaptured))) pawnSig ^= PieceKey(move.nCaptured, move.nCapSquare);
     TotalOf(1 - us) += nPieceValue[TypeOf(move.nCaptured)];
     ++pieces;
   }
   if (TypeOf(piece) == KING && (flags & (MF_CASTLE_K | MF_CASTLE_Q))) {
     int rookHome = (flags & MF_CASTLE_K) ? to + 1 : to - 2;
     int rookNow = (flags & MF_CASTLE_K) ? from + 1 : from - 1;
-    PutPiece(pos, TakePiece(pos, rookNow), rookHome);
+    const int rook = TakePiece(pos, rookNow);
+    PutPiece(pos, rook, rookHome);
+    pawnSig ^= PieceKey(rook, rookNow) ^ PieceKey(rook, rookHome);
   }
+  pos.sigPawns = pawnSig;
   RestoreStateFields(move, pos);
 }
 
