@@ -190,6 +190,7 @@ TEST_F(MakeMoveTest, PositionIsValidCatchesDamage) {
       {"ep without pawn", [](Position &p) { p.nEpSquare = 36; }},
       {"castling without rook", [](Position &p) { TakePiece(p, 63); }},
       {"stale signature", [](Position &p) { p.sigPosition ^= 1; }},
+      {"stale pawn signature", [](Position &p) { p.sigPawns ^= 1; }},
       {"wrong check flag", [](Position &p) { p.nInCheck = 1; }},
       // The totals the evaluation reads must describe the position checked.
       {"stale white material", [](Position &) { twWhite -= VALUE_PAWN; }},
@@ -204,6 +205,7 @@ TEST_F(MakeMoveTest, PositionIsValidCatchesDamage) {
     SetTotals(pos);
     d.apply(pos);
     if (std::string(d.what) != "stale signature") pos.sigPosition = ComputeSignature(pos);
+    if (std::string(d.what) != "stale pawn signature") pos.sigPawns = ComputePawnSignature(pos);
     // Other damage is tested on its own, with totals that fit the damaged board.
     if (std::find(std::begin(keepTotals), std::end(keepTotals), d.what) == std::end(keepTotals)) SetTotals(pos);
     EXPECT_FALSE(PositionIsValid(pos)) << d.what;
