@@ -244,21 +244,15 @@ int Search(int depth, int alpha, int beta, PvRecord &pv, int afterNull) {
   int bestFrom = HASH_NO_MOVE, bestTo = 0;
   uint16_t bestFlags = 0;
 
-  SelectMove(list, count, 0);
   for (int i = 0; i < count; i++) {
-    if (i >= 2) SelectMove(list, count, i);
+    SelectMove(list, count, i);
     Move &move = list[i];
-    // The children's table slots load ahead of their searches. While the
-    // first move is searched, the second one's (picked now: the scores do not
-    // change meanwhile, so the pick is the same). The first move often cuts;
-    // once it has not, the node likely searches every move, and the slots of
-    // all the rest are asked for at once, so that their loads overlap.
-    if (i == 0 && count > 1) {
-      SelectMove(list, count, 1);
-      PrefetchChild(SignatureAfter(pos, list[1]));
-    } else if (i == 1) {
-      for (int k = 2; k < count; k++) PrefetchChild(SignatureAfter(pos, list[k]));
-    }
+    // The first move often cuts. Once it has not, the node likely searches
+    // every move: the table slots of all the rest are asked for at once, so
+    // that their address translations and loads overlap with each other and
+    // with the searches that come first.
+    if (i == 1)
+      for (int k = 1; k < count; k++) PrefetchChild(SignatureAfter(pos, list[k]));
 
     MakeMove(move, pos);
     PrefetchHash(pos.sigPosition);
