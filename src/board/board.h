@@ -69,7 +69,7 @@ struct Move {
 
 // ---- Piece codes and squares ----
 inline int TypeOf(int code) { return code & 7; }
-inline int ColourIndex(int code) { return (code & 0x30) == WHITE ? 0 : 1; }
+inline int ColourIndex(int code) { return (code >> 5) & 1; }   // code holds a piece: BLACK is bit 5
 inline int MakeCode(int type, int colourIndex) { return type | (colourIndex ? BLACK : WHITE); }
 inline int PieceIndex(int type, int colourIndex) { return type * 2 + colourIndex; }
 inline int FileOf(int sq) { return sq & 7; }
