@@ -35,12 +35,14 @@ enum MoveFlags : uint16_t {
 
 // The game's or a search's position. Plain data: copied by assignment, owns nothing.
 // Invariants: nBoard and bbPieces agree; bbSide/bbAll are unions of bbPieces;
-// exactly one king per side; sigPosition == ComputeSignature(*this).
+// exactly one king per side; sigPosition == ComputeSignature(*this);
+// sigPawns == ComputePawnSignature(*this).
 struct Position {
   Bitboard bbPieces[12];   // index type * 2 + colour index (0 White, 1 Black)
   Bitboard bbSide[2];      // all pieces of each colour
   Bitboard bbAll;          // all occupied squares
   uint64_t sigPosition;    // Zobrist signature
+  uint64_t sigPawns;       // piece keys of the pawns, rooks, queens and kings (the pawn cache's key)
   int32_t nBoard[64];      // piece code per square, 0 empty
   int32_t nSideToMove;     // 0 White, 1 Black
   int32_t nCastle;         // CASTLE_* bits
@@ -67,7 +69,7 @@ struct Move {
 
 // ---- Piece codes and squares ----
 inline int TypeOf(int code) { return code & 7; }
-inline int ColourIndex(int code) { return (code & 0x30) == WHITE ? 0 : 1; }
+inline int ColourIndex(int code) { return (code >> 5) & 1; }   // code holds a piece: BLACK is bit 5
 inline int MakeCode(int type, int colourIndex) { return type | (colourIndex ? BLACK : WHITE); }
 inline int PieceIndex(int type, int colourIndex) { return type * 2 + colourIndex; }
 inline int FileOf(int sq) { return sq & 7; }
@@ -95,6 +97,9 @@ inline uint64_t PieceKey(int code, int sq) { return SignatureKeys[ColourIndex(co
 inline uint64_t SideKey(int side) { return SignatureKeys[768 + side]; }
 inline uint64_t CastleKey(int rights) { return SignatureKeys[770 + rights]; }
 inline uint64_t EpKey(int sq) { return SignatureKeys[786 + sq]; }
+// The piece types whose keys make up sigPawns.
+constexpr unsigned PAWN_SIGNATURE_TYPES = (1u << KING) | (1u << QUEEN) | (1u << ROOK) | (1u << PAWN);
+inline bool InPawnSignature(int type) { return (PAWN_SIGNATURE_TYPES >> type) & 1; }
 
 // Population count: the processor instruction when present, else the bit-parallel count.
 int PopCountHardware(Bitboard b);
@@ -193,6 +198,7 @@ inline int TakePiece(Position &pos, int sq) {
   return code;
 }
 uint64_t ComputeSignature(const Position &pos);            // from scratch
+uint64_t ComputePawnSignature(const Position &pos);        // from scratch
 void SetStartPosition(Position &pos);                      // start layout, signature, totals and pieces
 // Recounts twWhite, twBlack and pieces from pos's placement.
 void SetTotals(const Position &pos);
@@ -217,10 +223,18 @@ int GenerateMoves(Position &pos, Move *list, int capturesOnly);
 int CountLegalMoves(const Position &pos);
 int MakeMove(Move &move, Position &pos);                   // returns the captured code
 void UnmakeMove(const Move &move, Position &pos);
+// The signature MakeMove would give pos for this legal move, worked out without
+// making it (a table slot can then be fetched ahead of the move).
+uint64_t SignatureAfter(const Position &pos, const Move &move);
 // Passes the move (side to move not in check): move becomes an MF_NULL record
 // holding the undo fields; sigAfter is left to the caller, as with MakeMove.
 void MakeNullMove(Move &move, Position &pos);
 void UnmakeNullMove(const Move &move, Position &pos);
+// The signature MakeNullMove would give pos.
+inline uint64_t SignatureAfterNull(const Position &pos) {
+  const uint64_t sig = pos.sigPosition ^ SideKey(0) ^ SideKey(1);
+  return pos.nEpSquare != NO_EP_SQUARE ? sig ^ EpKey(pos.nEpSquare) : sig;
+}
 
 // Same squares and the same promotion: the same move, whichever position's
 // generator produced either record.

@@ -178,6 +178,7 @@ int ReadFen(const char *text, Position &pos, int *moveNumber) {
   // before the start-up sequence built them must not crash.
   if (!RookMagics[0].attacks) InitAttackTables();
   pos.sigPosition = ComputeSignature(pos);
+  pos.sigPawns = ComputePawnSignature(pos);
   pos.nInCheck = InCheck(pos, pos.nSideToMove);
   // A position where the side not to move stands in check cannot arise in play.
   if (InCheck(pos, 1 - pos.nSideToMove)) return -1;

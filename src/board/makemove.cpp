@@ -14,6 +14,21 @@ constexpr int RightsKeptTo(int sq) {
   return sq == 56 ? ~CASTLE_WQ : sq == 63 ? ~CASTLE_WK : sq == 0 ? ~CASTLE_BQ : sq == 7 ? ~CASTLE_BK : ~0;
 }
 
+// Both by square, looked up once per move.
+struct KeptRightsTable {
+  int from[64];
+  int to[64];
+};
+constexpr KeptRightsTable MakeKeptRightsTable() {
+  KeptRightsTable table{};
+  for (int sq = 0; sq < 64; ++sq) {
+    table.from[sq] = RightsKeptFrom(sq);
+    table.to[sq] = RightsKeptTo(sq);
+  }
+  return table;
+}
+constexpr KeptRightsTable KeptRights = MakeKeptRightsTable();
+
 inline int &TotalOf(int colour) { return colour == 0 ? twWhite : twBlack; }
 
 // The fields a move record keeps for its undo, put back; the side to move turns.
@@ -29,12 +44,17 @@ void RestoreStateFields(const Move &move, Position &pos) {
 
 }  // namespace
 
+// The mover and a piece it takes on its target square change their bitboards
+// with one exclusive-or each, rather than a take and a put per square.
 int MakeMove(Move &move, Position &pos) {
   const int from = move.nFrom, to = move.nTo, flags = move.nFlags;
   const int mover = pos.nBoard[from];
   int captured = pos.nBoard[to];
   const int us = ColourIndex(mover);
+  const int moverType = TypeOf(mover);
+  const Bitboard fromBit = 1ULL << from, toBit = 1ULL << to;
   uint64_t sig = pos.sigPosition;
+  uint64_t pawnSig = pos.sigPawns;
 
   move.sigBefore = sig;
   move.nOldCastle = (uint8_t)pos.nCastle;
@@ -44,42 +64,54 @@ int MakeMove(Move &move, Position &pos) {
   move.nOldFifty = (uint16_t)pos.nFifty;
 
   sig ^= PieceKey(mover, to) ^ PieceKey(mover, from) ^ SideKey(0) ^ SideKey(1);
-  if (captured) sig ^= PieceKey(captured, to);
   if (pos.nEpSquare != NO_EP_SQUARE) sig ^= EpKey(pos.nEpSquare);
-  pos.nFifty = (TypeOf(mover) == PAWN || captured) ? 0 : pos.nFifty + 1;
+  pos.nFifty = (moverType == PAWN || captured) ? 0 : pos.nFifty + 1;
 
-  TakePiece(pos, from);
-  if (captured) TakePiece(pos, to);
-  PutPiece(pos, mover, to);
+  pos.nBoard[from] = 0;
+  pos.nBoard[to] = mover;
+  pos.bbPieces[PieceIndex(moverType, us)] ^= fromBit | toBit;
+  pos.bbSide[us] ^= fromBit | toBit;
+  if (InPawnSignature(moverType)) pawnSig ^= PieceKey(mover, from) ^ PieceKey(mover, to);
+  if (captured) {
+    sig ^= PieceKey(captured, to);
+    if (InPawnSignature(TypeOf(captured))) pawnSig ^= PieceKey(captured, to);
+    pos.bbPieces[PieceIndex(TypeOf(captured), ColourIndex(captured))] ^= toBit;
+    pos.bbSide[ColourIndex(captured)] ^= toBit;
+    pos.bbAll ^= fromBit;
+  } else {
+    pos.bbAll ^= fromBit | toBit;
+  }
 
   if (flags & MF_EP) {
     int capSq = pos.nEpSquare;
     captured = MakeCode(PAWN, 1 - us);
     move.nCapSquare = (uint8_t)capSq;
     sig ^= PieceKey(captured, capSq);
+    pawnSig ^= PieceKey(captured, capSq);
     TakePiece(pos, capSq);
   }
   move.nCaptured = (uint8_t)captured;
 
   pos.nEpSquare = NO_EP_SQUARE;
-  if (TypeOf(mover) == PAWN && (to - from == 16 || from - to == 16)) {
+  if (moverType == PAWN && (to - from == 16 || from - to == 16)) {
     pos.nEpSquare = to;
     sig ^= EpKey(to);
   }
 
-  if (TypeOf(mover) == KING && (flags & (MF_CASTLE_K | MF_CASTLE_Q))) {
+  if (moverType == KING && (flags & (MF_CASTLE_K | MF_CASTLE_Q))) {
     int rookFrom = (flags & MF_CASTLE_K) ? to + 1 : to - 2;
     int rookTo = (flags & MF_CASTLE_K) ? from + 1 : from - 1;
     int rook = TakePiece(pos, rookFrom);
     PutPiece(pos, rook, rookTo);
     sig ^= PieceKey(rook, rookFrom) ^ PieceKey(rook, rookTo);
+    pawnSig ^= PieceKey(rook, rookFrom) ^ PieceKey(rook, rookTo);
   }
 
   pos.nInCheck = (flags & MF_CHECK) ? 1 : 0;
 
   if (pos.nCastle) {
     sig ^= CastleKey(pos.nCastle);
-    pos.nCastle &= RightsKeptFrom(from) & RightsKeptTo(to);
+    pos.nCastle &= KeptRights.from[from] & KeptRights.to[to];
     sig ^= CastleKey(pos.nCastle);
   }
 
@@ -91,6 +123,8 @@ int MakeMove(Move &move, Position &pos) {
   if (flags & MF_PROMOTION) {
     int promoted = MakeCode(flags & MF_PROMO, us);
     sig ^= PieceKey(mover, to) ^ PieceKey(promoted, to);
+    pawnSig ^= PieceKey(mover, to);
+    if (InPawnSignature(TypeOf(promoted))) pawnSig ^= PieceKey(promoted, to);
     TakePiece(pos, to);
     PutPiece(pos, promoted, to);
     TotalOf(us) += nPieceValue[flags & MF_PROMO] - nPieceValue[PAWN];
@@ -98,30 +132,66 @@ int MakeMove(Move &move, Position &pos) {
 
   pos.nSideToMove ^= 1;
   pos.sigPosition = sig;
+  pos.sigPawns = pawnSig;
   ASSERT_POSITION(pos);
   return captured;
 }
 
 void UnmakeMove(const Move &move, Position &pos) {
   const int from = move.nFrom, to = move.nTo, flags = move.nFlags;
-  int piece = TakePiece(pos, to);
+  const Bitboard fromBit = 1ULL << from, toBit = 1ULL << to;
+  int piece = pos.nBoard[to];
   const int us = ColourIndex(piece);
+  uint64_t pawnSig = pos.sigPawns;
+  if (InPawnSignature(TypeOf(piece))) pawnSig ^= PieceKey(piece, to);
   if (flags & MF_PROMOTION) {
+    pos.bbPieces[PieceIndex(TypeOf(piece), us)] ^= toBit;
     piece = MakeCode(PAWN, us);
+    pos.bbPieces[PieceIndex(PAWN, us)] ^= toBit;
     TotalOf(us) -= nPieceValue[flags & MF_PROMO] - nPieceValue[PAWN];
   }
-  PutPiece(pos, piece, from);
+  if (InPawnSignature(TypeOf(piece))) pawnSig ^= PieceKey(piece, from);
+  pos.nBoard[to] = 0;
+  pos.nBoard[from] = piece;
+  pos.bbPieces[PieceIndex(TypeOf(piece), us)] ^= fromBit | toBit;
+  pos.bbSide[us] ^= fromBit | toBit;
+  pos.bbAll ^= fromBit | toBit;
   if (move.nCaptured) {
     PutPiece(pos, move.nCaptured, move.nCapSquare);
+    if (InPawnSignature(TypeOf(move.nCaptured))) pawnSig ^= PieceKey(move.nCaptured, move.nCapSquare);
     TotalOf(1 - us) += nPieceValue[TypeOf(move.nCaptured)];
     ++pieces;
   }
   if (TypeOf(piece) == KING && (flags & (MF_CASTLE_K | MF_CASTLE_Q))) {
     int rookHome = (flags & MF_CASTLE_K) ? to + 1 : to - 2;
     int rookNow = (flags & MF_CASTLE_K) ? from + 1 : from - 1;
-    PutPiece(pos, TakePiece(pos, rookNow), rookHome);
+    const int rook = TakePiece(pos, rookNow);
+    PutPiece(pos, rook, rookHome);
+    pawnSig ^= PieceKey(rook, rookNow) ^ PieceKey(rook, rookHome);
   }
+  pos.sigPawns = pawnSig;
   RestoreStateFields(move, pos);
+}
+
+uint64_t SignatureAfter(const Position &pos, const Move &move) {
+  const int from = move.nFrom, to = move.nTo, flags = move.nFlags;
+  const int mover = pos.nBoard[from];
+  const int us = ColourIndex(mover);
+  const int arrives = (flags & MF_PROMOTION) ? MakeCode(flags & MF_PROMO, us) : mover;
+  uint64_t sig = pos.sigPosition ^ PieceKey(mover, from) ^ PieceKey(arrives, to) ^ SideKey(0) ^ SideKey(1);
+  if (pos.nBoard[to]) sig ^= PieceKey(pos.nBoard[to], to);
+  if (pos.nEpSquare != NO_EP_SQUARE) {
+    sig ^= EpKey(pos.nEpSquare);
+    if (flags & MF_EP) sig ^= PieceKey(MakeCode(PAWN, 1 - us), pos.nEpSquare);
+  }
+  if (TypeOf(mover) == PAWN && (to - from == 16 || from - to == 16)) sig ^= EpKey(to);
+  if (TypeOf(mover) == KING && (flags & (MF_CASTLE_K | MF_CASTLE_Q))) {
+    const int rook = MakeCode(ROOK, us);
+    sig ^= (flags & MF_CASTLE_K) ? PieceKey(rook, to + 1) ^ PieceKey(rook, from + 1)
+                                 : PieceKey(rook, to - 2) ^ PieceKey(rook, from - 1);
+  }
+  if (pos.nCastle) sig ^= CastleKey(pos.nCastle) ^ CastleKey(pos.nCastle & KeptRights.from[from] & KeptRights.to[to]);
+  return sig;
 }
 
 void MakeNullMove(Move &move, Position &pos) {

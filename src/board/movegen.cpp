@@ -65,9 +65,11 @@ inline Bitboard LoneBlockers(const Position &pos, int sq, int sniperSide, int bl
   return result;
 }
 
-// Does a move from -> to uncover a check by another of our sliders?
-inline bool UncoversCheck(const GenState &g, int from, int to) {
-  return (g.discovered & bbSquare[from]) && !(bbLine[g.enemyKingSq][from] & bbSquare[to]);
+// Targets of a piece on `from` whose move uncovers a check by another of our
+// sliders: every square off its line to the enemy king when it is such a
+// blocker, else none.
+inline Bitboard UncoveringTargets(const GenState &g, int from) {
+  return (g.discovered & bbSquare[from]) ? ~bbLine[g.enemyKingSq][from] : 0;
 }
 
 // Attacks of a piece of `type` standing on sq (not for pawns).
@@ -81,28 +83,32 @@ inline Bitboard PieceAttacks(int type, int sq, Bitboard occ) {
   }
 }
 
-void GeneratePieceMoves(GenState &g, int type, int capturesOnly) {
+// The facts the loops read are copied to locals first: the records written
+// through the list could otherwise alias them, and they would be read again
+// after every move.
+template <int type>
+void GeneratePieceMoves(GenState &g, int capturesOnly) {
   const Position &pos = g.pos;
-  Bitboard enemyKing = pos.bbPieces[PieceIndex(KING, g.them)];
-  Bitboard allowed = capturesOnly ? g.enemy & ~enemyKing : ~g.own & ~enemyKing;
+  const Bitboard occ = g.occ, enemy = g.enemy, checkFrom = g.checkFrom[type];
+  const int them = g.them;
+  const Bitboard enemyKing = pos.bbPieces[PieceIndex(KING, them)];
+  Bitboard allowed = capturesOnly ? enemy & ~enemyKing : ~g.own & ~enemyKing;
+  if (type != KING) allowed &= g.evasion;
   for (Bitboard mine = pos.bbPieces[PieceIndex(type, g.us)]; mine;) {
     int from = PopLowest(mine);
-    Bitboard targets = PieceAttacks(type, from, g.occ) & allowed;
-    if (type != KING) {
-      targets &= g.evasion;
-      if (g.pinned & bbSquare[from]) targets &= bbLine[g.kingSq][from];
-    }
-    Bitboard occWithoutKing = g.occ & ~bbSquare[from];
+    Bitboard targets = PieceAttacks(type, from, occ) & allowed;
+    if (type != KING && (g.pinned & bbSquare[from])) targets &= bbLine[g.kingSq][from];
+    const Bitboard checking = checkFrom | UncoveringTargets(g, from);
+    const Bitboard occWithoutKing = occ & ~bbSquare[from];
     while (targets) {
       int to = PopLowest(targets);
-      if (type == KING && AttackedWith(pos, to, g.them, occWithoutKing)) continue;
+      if (type == KING && AttackedWith(pos, to, them, occWithoutKing)) continue;
       int flags = 0, score = 0;
-      int victim = pos.nBoard[to];
-      if (victim) {
+      if (enemy & bbSquare[to]) {
         flags = MF_CAPTURE;
-        score = CaptureScore(TypeOf(victim), type);
+        score = CaptureScore(TypeOf(pos.nBoard[to]), type);
       }
-      if ((g.checkFrom[type] & bbSquare[to]) || UncoversCheck(g, from, to)) flags |= MF_CHECK;
+      if (checking & bbSquare[to]) flags |= MF_CHECK;
       Append(g, from, to, flags, score);
     }
   }
@@ -165,30 +171,45 @@ void GeneratePawnMoves(GenState &g, int capturesOnly) {
   int ep = pos.nEpSquare;
   int epTarget = -1;
   if (ep >= 0 && ep < 64 && pos.nBoard[ep] == MakeCode(PAWN, g.them)) epTarget = g.us == 0 ? ep - 8 : ep + 8;
-  for (Bitboard pawns = g.pos.bbPieces[PieceIndex(PAWN, g.us)]; pawns;) {
+  // An en-passant target is an empty square; an odd record with a piece there
+  // gets an ordinary capture instead.
+  const Bitboard epBit = epTarget >= 0 ? bbSquare[epTarget] & ~g.occ : 0;
+  const Bitboard victims = g.enemy & ~pos.bbPieces[PieceIndex(KING, g.them)];
+  const Bitboard pushTo = capturesOnly ? ~g.occ & PROMOTION_RANKS : ~g.occ;
+  Bitboard pawns = pos.bbPieces[PieceIndex(PAWN, g.us)];
+  if (capturesOnly) {
+    // Only pawns next to a victim or the en-passant square, or one step from
+    // promotion, can have a move here.
+    const Bitboard targets = victims | epBit;
+    const Bitboard takers = g.us == 0 ? ((targets & ~bbFile[7]) << 9) | ((targets & ~bbFile[0]) << 7)
+                                      : ((targets & ~bbFile[0]) >> 9) | ((targets & ~bbFile[7]) >> 7);
+    pawns &= takers | bbRank[g.us == 0 ? 1 : 6];
+  }
+  while (pawns) {
     int from = PopLowest(pawns);
-    Bitboard moves = bbPawnMoves[g.us][from] & ~g.own;
-    Bitboard candidates = capturesOnly ? (moves & ~bbFile[FileOf(from)]) | (moves & PROMOTION_RANKS) : moves;
+    const Bitboard moves = bbPawnMoves[g.us][from];
+    const Bitboard file = bbFile[FileOf(from)];
     Bitboard legalTo = g.evasion;
     if (g.pinned & bbSquare[from]) legalTo &= bbLine[g.kingSq][from];
+    // Captures and pushes that stay legal, and the en-passant capture, which
+    // TryEnPassant tests on its own.
+    Bitboard candidates = (((moves & ~file & victims) | (moves & file & pushTo)) & legalTo) | (moves & ~file & epBit);
+    if (!candidates) continue;
+    const Bitboard uncovering = UncoveringTargets(g, from);
     while (candidates) {
       int to = PopLowest(candidates);
       int flags = 0, score = 0;
       if (FileOf(to) != FileOf(from)) {
-        int victim = pos.nBoard[to];
-        if (!victim) {
-          if (to == epTarget) TryEnPassant(g, from, to, ep);
+        if (bbSquare[to] & epBit) {
+          TryEnPassant(g, from, to, ep);
           continue;
         }
-        if (TypeOf(victim) == KING) continue;
         flags = MF_CAPTURE;
-        score = CaptureScore(TypeOf(victim), PAWN);
-      } else {
-        if (g.occ & bbSquare[to]) continue;
-        if ((to - from == 16 || from - to == 16) && (g.occ & bbSquare[(from + to) / 2])) continue;
+        score = CaptureScore(TypeOf(pos.nBoard[to]), PAWN);
+      } else if ((to - from == 16 || from - to == 16) && (g.occ & bbSquare[(from + to) / 2])) {
+        continue;
       }
-      if (!(legalTo & bbSquare[to])) continue;
-      bool uncovers = UncoversCheck(g, from, to);
+      const bool uncovers = (uncovering & bbSquare[to]) != 0;
       if (PROMOTION_RANKS & bbSquare[to]) {
         Bitboard after = (g.occ & ~bbSquare[from]) | bbSquare[to];
         for (int type = QUEEN; type <= KNIGHT; ++type) {
@@ -338,7 +359,11 @@ int GenerateMoves(Position &pos, Move *list, int capturesOnly) {
   g.checkFrom[KNIGHT] = bbKnightAttacks[e];
   g.checkFrom[PAWN] = bbPawnAttackers[g.us][e];
 
-  for (int type = KING; type <= KNIGHT; ++type) GeneratePieceMoves(g, type, capturesOnly);
+  GeneratePieceMoves<KING>(g, capturesOnly);
+  GeneratePieceMoves<QUEEN>(g, capturesOnly);
+  GeneratePieceMoves<ROOK>(g, capturesOnly);
+  GeneratePieceMoves<BISHOP>(g, capturesOnly);
+  GeneratePieceMoves<KNIGHT>(g, capturesOnly);
 
   if (!capturesOnly && pos.nCastle && !checkers) {
     if (g.us == 0) {

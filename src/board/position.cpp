@@ -49,6 +49,16 @@ uint64_t ComputeSignature(const Position &pos) {
   return sig;
 }
 
+uint64_t ComputePawnSignature(const Position &pos) {
+  uint64_t sig = 0;
+  for (int type = KING; type <= PAWN; ++type)
+    if (InPawnSignature(type))
+      for (int colour = 0; colour < 2; ++colour)
+        for (Bitboard b = pos.bbPieces[PieceIndex(type, colour)]; b;)
+          sig ^= SignatureKeys[colour * 384 + type * 64 + PopLowest(b)];
+  return sig;
+}
+
 void SetStartPosition(Position &pos) {
   static const int START_BACK_RANK[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
   std::memset(&pos, 0, sizeof pos);
@@ -64,6 +74,7 @@ void SetStartPosition(Position &pos) {
   pos.nFifty = 0;
   pos.nInCheck = 0;
   pos.sigPosition = ComputeSignature(pos);
+  pos.sigPawns = ComputePawnSignature(pos);
   twWhite = twBlack = MATERIAL_START;
   pieces = 32;
 }
@@ -131,5 +142,5 @@ bool PositionIsValid(const Position &pos) {
   int white, black, count;
   CountTotals(pos, white, black, count);
   if (white != twWhite || black != twBlack || count != pieces) return false;
-  return pos.sigPosition == ComputeSignature(pos);
+  return pos.sigPosition == ComputeSignature(pos) && pos.sigPawns == ComputePawnSignature(pos);
 }

@@ -136,18 +136,6 @@ int OutpostBonus(const Position &pos, int sq, int colour) {
   return KnightOutpost[sq ^ 56];
 }
 
-// The pawn cache's key: the piece keys of every pawn, rook, queen and king.
-uint64_t PawnKey(const Position &pos) {
-  static const int keyed[4] = {KING, QUEEN, ROOK, PAWN};
-  uint64_t key = 0;
-  for (int colour = 0; colour < 2; colour++) {
-    const uint64_t *keys = SignatureKeys + colour * 384;
-    for (int type : keyed)
-      for (Bitboard b = pos.bbPieces[PieceIndex(type, colour)]; b;) key ^= keys[type * 64 + PopLowest(b)];
-  }
-  return key;
-}
-
 // Placement, mobility, rook-file and outpost terms of one side's pieces, from
 // that side's point of view.
 int PieceTerms(const Position &pos, int colour) {
@@ -226,12 +214,14 @@ int KingSafetyPenalty(const Position &pos, int colour, int kingSq) {
   const Bitboard diagonal = queens | bb[PieceIndex(BISHOP, enemy)];
   const Bitboard straight = queens | bb[PieceIndex(ROOK, enemy)];
   const Bitboard knights = bb[PieceIndex(KNIGHT, enemy)];
+  // Pressure: for each square next to the king, the enemy pieces whose lines
+  // (or knight jumps) reach it, board ignored. The lines are symmetric, so it
+  // is counted from the few attackers' side: each one's lines met with the zone.
+  const Bitboard zone = bbKingAttacks[kingSq];
   int pressure = 0;
-  for (Bitboard zone = bbKingAttacks[kingSq]; zone;) {
-    int z = PopLowest(zone);
-    pressure += PopCount(bbBishopLines[z] & diagonal) + PopCount(bbRookLines[z] & straight) +
-                PopCount(bbKnightAttacks[z] & knights);
-  }
+  for (Bitboard b = diagonal; b;) pressure += PopCount(bbBishopLines[PopLowest(b)] & zone);
+  for (Bitboard b = straight; b;) pressure += PopCount(bbRookLines[PopLowest(b)] & zone);
+  for (Bitboard b = knights; b;) pressure += PopCount(bbKnightAttacks[PopLowest(b)] & zone);
   return penalty + 2 * pressure;
 }
 
@@ -288,8 +278,8 @@ int Evaluate(Position &pos, int alpha, int beta) {
   int score = twWhite - twBlack;
   Trace("after total wood", score);
 
-  // Key first, so the pawn cache's slot loads while the pieces are counted.
-  const uint64_t pawnKey = PawnKey(pos);
+  // The pawn cache's slot loads while the pieces are counted.
+  const uint64_t pawnKey = pos.sigPawns;
   PrefetchPawns(pawnKey);
   score += PieceTerms(pos, 0);
   score -= PieceTerms(pos, 1);

@@ -44,12 +44,21 @@ int CaptureWithCheapest(Position &pos, int sq, int side, int victimType) {
   return gain > 0 ? gain : 0;
 }
 
-// What the opponent wins by starting to recapture on the move's target.
-int OpponentGain(Position &pos, Move &move) {
-  MakeMove(move, pos);
-  const int moved = TypeOf(pos.nBoard[move.nTo]);
-  const int gain = CaptureWithCheapest(pos, move.nTo, pos.nSideToMove, moved);
-  UnmakeMove(move, pos);
+// What the opponent wins by starting to recapture on the target of `move`, an
+// ordinary capture. The count reads only the piece bitboards and the
+// occupancy, so only those take the move, and are put back after.
+int OpponentGain(Position &pos, const Move &move) {
+  const int mover = pos.nBoard[move.nFrom], victim = pos.nBoard[move.nTo];
+  const int moverIndex = PieceIndex(TypeOf(mover), ColourIndex(mover));
+  const int victimIndex = PieceIndex(TypeOf(victim), ColourIndex(victim));
+  const Bitboard fromBit = bbSquare[move.nFrom], toBit = bbSquare[move.nTo];
+  pos.bbPieces[moverIndex] ^= fromBit | toBit;
+  pos.bbPieces[victimIndex] ^= toBit;
+  pos.bbAll ^= fromBit;
+  const int gain = CaptureWithCheapest(pos, move.nTo, pos.nSideToMove ^ 1, TypeOf(mover));
+  pos.bbPieces[victimIndex] ^= toBit;
+  pos.bbPieces[moverIndex] ^= fromBit | toBit;
+  pos.bbAll ^= fromBit;
   return gain;
 }
 

@@ -47,6 +47,13 @@ bool IsPassedPawnOn(const Position &pos, int sq) {
   return IsPassedPawn(pos, sq, ColourIndex(code)) != 0;
 }
 
+// Starts loading the slots a child node reads first: its transposition-table
+// entry and its evaluation (the child may be a quiescence node).
+inline void PrefetchChild(uint64_t sig) {
+  PrefetchHash(sig);
+  PrefetchEval(sig);
+}
+
 // Keeps only the root moves the interface asked for; returns how many are left.
 int KeepSearchMoves(Move *list, int count) {
   int kept = 0;
@@ -136,6 +143,8 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   hashMove.nFrom = hasEntry ? entry->from : HASH_NO_MOVE;
   hashMove.nTo = hasEntry ? entry->to : 0;
   hashMove.nFlags = hasEntry ? entry->moveFlags : 0;
+  // The hash move is searched first: its child's slots load meanwhile.
+  if (depth > 0 && hashMove.nFrom < 64 && hashMove.nTo < 64) PrefetchChild(SignatureAfter(pos, hashMove));
 
   if (s.nPly > 0 && pieces <= 5 && nEgtbAvailable) {
     const int soft = (s.nPly >= 3 && depth <= 2) ? 1 : 0;
@@ -157,6 +166,9 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
 
   const bool isPv = beta - alpha > 1;
 
+  const bool tryNull = !isPv && s.nPly > 0 && depth >= 2 && HasPieces(pos) && !afterNull && !pos.nInCheck;
+  if (tryNull) PrefetchChild(SignatureAfterNull(pos));
+
   if (!isPv && !afterNull && !pos.nInCheck && depth <= 3) {
     const int e = Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
     const int razor = RazorMargin[depth];
@@ -168,10 +180,9 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
     if (e >= beta + FutilityMargin[depth]) return beta;
   }
 
-  if (!isPv && s.nPly > 0 && depth >= 2 && HasPieces(pos) && !afterNull && !pos.nInCheck) {
+  if (tryNull) {
     Move &record = s.history[s.nHistoryCount++];
     MakeNullMove(record, pos);
-    PrefetchHash(pos.sigPosition);
     record.sigAfter = pos.sigPosition;
     s.nPly++;
 
@@ -222,6 +233,12 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   for (int i = 0; i < count; i++) {
     SelectMove(list, count, i);
     Move &move = list[i];
+    // The first move often cuts. Once it has not, the node likely searches
+    // every move: the table slots of all the rest are asked for at once, so
+    // that their address translations and loads overlap with each other and
+    // with the searches that come first.
+    if (i == 1)
+      for (int k = 1; k < count; k++) PrefetchChild(SignatureAfter(pos, list[k]));
 
     MakeMove(move, pos);
     PrefetchHash(pos.sigPosition);

@@ -129,9 +129,14 @@ void ClearHistory(SearchState &s);               // every history counter 0
 void AddOrderingScores(const SearchState &s, Move *list, int count, int ply);
 // Moves the highest-scored of list[i..count-1] to i; the earlier of equal scores wins.
 inline void SelectMove(Move *list, int count, int i) {
-  int best = i;
-  for (int j = i + 1; j < count; j++)
-    if (list[j].nScore > list[best].nScore) best = j;
+  int best = i, bestScore = list[i].nScore;
+  for (int j = i + 1; j < count; j++) {
+    const int score = list[j].nScore;
+    if (score > bestScore) {
+      bestScore = score;
+      best = j;
+    }
+  }
   if (best != i) { Move t = list[i]; list[i] = list[best]; list[best] = t; }
 }
 void UpdateKillers(SearchState &s, const Move &move, int score, int ply); // quiet beta cut-off at ply

@@ -51,9 +51,11 @@ TEST_F(MakeMoveTest, EveryMoveOfRandomGamesRoundTrips) {
       const int white = twWhite, black = twBlack, count = pieces;
       for (int i = 0; i < n; ++i) {
         Move m = list[i];
+        const uint64_t predicted = SignatureAfter(pos, m);
         int captured = MakeMove(m, pos);
         std::string where = "game " + std::to_string(game) + " ply " + std::to_string(ply) + " move " + std::to_string(i);
         ASSERT_TRUE(PositionIsValid(pos)) << where;
+        EXPECT_EQ(predicted, pos.sigPosition) << where;
         EXPECT_EQ(captured, m.nCaptured) << where;
         EXPECT_EQ(captured != 0, (m.nFlags & MF_CAPTURE) != 0) << where;
         ExpectTotalsMatchBoard(pos, where);
@@ -161,8 +163,10 @@ TEST_F(MakeMoveTest, NullMoveRoundTrips) {
   Position pos;
   if (!LoadFen("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", pos)) return;
   const Position before = pos;
+  const uint64_t predicted = SignatureAfterNull(pos);
   Move record;
   MakeNullMove(record, pos);
+  EXPECT_EQ(pos.sigPosition, predicted);
   EXPECT_EQ(record.nFlags, MF_NULL);
   EXPECT_EQ(pos.nSideToMove, 0);
   EXPECT_EQ(pos.nEpSquare, NO_EP_SQUARE);
@@ -186,6 +190,7 @@ TEST_F(MakeMoveTest, PositionIsValidCatchesDamage) {
       {"ep without pawn", [](Position &p) { p.nEpSquare = 36; }},
       {"castling without rook", [](Position &p) { TakePiece(p, 63); }},
       {"stale signature", [](Position &p) { p.sigPosition ^= 1; }},
+      {"stale pawn signature", [](Position &p) { p.sigPawns ^= 1; }},
       {"wrong check flag", [](Position &p) { p.nInCheck = 1; }},
       // The totals the evaluation reads must describe the position checked.
       {"stale white material", [](Position &) { twWhite -= VALUE_PAWN; }},
@@ -200,6 +205,7 @@ TEST_F(MakeMoveTest, PositionIsValidCatchesDamage) {
     SetTotals(pos);
     d.apply(pos);
     if (std::string(d.what) != "stale signature") pos.sigPosition = ComputeSignature(pos);
+    if (std::string(d.what) != "stale pawn signature") pos.sigPawns = ComputePawnSignature(pos);
     // Other damage is tested on its own, with totals that fit the damaged board.
     if (std::find(std::begin(keepTotals), std::end(keepTotals), d.what) == std::end(keepTotals)) SetTotals(pos);
     EXPECT_FALSE(PositionIsValid(pos)) << d.what;
