@@ -224,7 +224,8 @@ int CountLegalMoves(const Position &pos);
 int MakeMove(Move &move, Position &pos);                   // returns the captured code
 void UnmakeMove(const Move &move, Position &pos);
 // The signature MakeMove would give pos for this legal move, worked out without
-// making it (a table slot can then be fetched ahead of the move).
+// making it (a table slot can then be fetched ahead of the move). Any other
+// record reads only inside the tables.
 uint64_t SignatureAfter(const Position &pos, const Move &move);
 // Passes the move (side to move not in check): move becomes an MF_NULL record
 // holding the undo fields; sigAfter is left to the caller, as with MakeMove.

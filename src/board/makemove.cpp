@@ -173,11 +173,16 @@ void UnmakeMove(const Move &move, Position &pos) {
   RestoreStateFields(move, pos);
 }
 
+// A record that is not a legal move (a table entry's move, not yet tested)
+// gives a useless signature but reads only inside the tables: squares are
+// taken below 64 and a promotion only to a piece a pawn can become.
 uint64_t SignatureAfter(const Position &pos, const Move &move) {
-  const int from = move.nFrom, to = move.nTo, flags = move.nFlags;
+  const int from = move.nFrom & 63, to = move.nTo & 63, flags = move.nFlags;
   const int mover = pos.nBoard[from];
   const int us = ColourIndex(mover);
-  const int arrives = (flags & MF_PROMOTION) ? MakeCode(flags & MF_PROMO, us) : mover;
+  const int promo = flags & MF_PROMO;
+  const bool promotes = (flags & MF_PROMOTION) && promo >= QUEEN && promo <= KNIGHT;
+  const int arrives = promotes ? MakeCode(promo, us) : mover;
   uint64_t sig = pos.sigPosition ^ PieceKey(mover, from) ^ PieceKey(arrives, to) ^ SideKey(0) ^ SideKey(1);
   if (pos.nBoard[to]) sig ^= PieceKey(pos.nBoard[to], to);
   if (pos.nEpSquare != NO_EP_SQUARE) {

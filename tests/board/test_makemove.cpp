@@ -159,6 +159,33 @@ TEST_F(MakeMoveTest, StartPositionAndSignatureKeys) {
 // The invariant check must notice each kind of damage.
 // A null move passes the turn: side, signature and en-passant square change,
 // the fifty-move count goes on, and the undo gives back the position exactly.
+// A table entry's move is asked for its signature before any legality test:
+// whatever its squares and flags, the keys read stay inside their tables (the
+// sanitizer build reports any read past them).
+TEST_F(MakeMoveTest, SignatureAfterReadsInsideTheTablesForAnyRecord) {
+  static const char *FENS[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3",
+  };
+  static const uint16_t FLAGS[] = {0, MF_EP, MF_CASTLE_K, MF_CASTLE_Q, MF_PROMOTION | 7, MF_PROMOTION | 6,
+                                   MF_PROMOTION | QUEEN, 0xffff};
+  for (const char *fen : FENS) {
+    Position pos;
+    ASSERT_TRUE(LoadFen(fen, pos));
+    uint64_t any = 0;
+    for (int from = 0; from < 256; ++from)
+      for (int to = 0; to < 256; to += 3)
+        for (uint16_t flags : FLAGS) {
+          Move m{};
+          m.nFrom = (uint8_t)from;
+          m.nTo = (uint8_t)to;
+          m.nFlags = flags;
+          any ^= SignatureAfter(pos, m);
+        }
+    EXPECT_NE(any, 1u);   // keeps the loop's work
+  }
+}
+
 TEST_F(MakeMoveTest, NullMoveRoundTrips) {
   Position pos;
   if (!LoadFen("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3", pos)) return;
