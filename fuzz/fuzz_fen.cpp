@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (moveNumber != -12345 && moveNumber < 1) Fail("move number below 1");
   int count = 0;
   for (Bitboard b = pos.bbAll; b; b &= b - 1) count++;
-  if (count != pieces) Fail("piece count disagrees with the board");
+  if (count != pos.nPieces) Fail("piece count disagrees with the board");
 
   Move moves[MAX_MOVES];
   int n = GenerateMoves(pos, moves, 0);
@@ -73,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (nc < 0 || nc > n) Fail("more captures than moves");
 
   const Position before = pos;
-  const int whiteBefore = twWhite, blackBefore = twBlack, piecesBefore = pieces;
   for (int i = 0; i < n; i++) {
     char buf[16];
     MoveText(buf, moves[i], 0);
@@ -86,8 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (nr < 0 || nr > MAX_MOVES) Fail("reply count out of range");
     UnmakeMove(moves[i], pos);
     if (!SamePosition(pos, before)) Fail("unmake does not restore the position");
-    if (twWhite != whiteBefore || twBlack != blackBefore || pieces != piecesBefore)
-      Fail("unmake does not restore the material totals");
   }
   if (n > 0 && Perft(1, pos, 0) != (uint64_t)n) Fail("perft 1 differs from the move count");
 

@@ -12,10 +12,9 @@
 
 namespace {
 
-// A position with the running totals the evaluation reads beside it.
+// A position from a random game.
 struct Sample {
   Position pos;
-  int white, black, count;
 };
 
 std::vector<Sample> RandomGamePositions(int games, int plies) {
@@ -30,7 +29,7 @@ std::vector<Sample> RandomGamePositions(int games, int plies) {
       if (count <= 0) break;
       seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
       MakeMove(list[(seed >> 33) % count], pos);
-      samples.push_back({pos, twWhite, twBlack, pieces});
+      samples.push_back({pos});
     }
   }
   return samples;
@@ -43,9 +42,6 @@ double Measure(const std::vector<Sample> &samples, int rounds, long long *checks
   for (int r = 0; r < rounds; r++) {
     for (const Sample &s : samples) {
       Position pos = s.pos;
-      twWhite = s.white;
-      twBlack = s.black;
-      pieces = s.count;
       sum += Evaluate(pos, -32768, 32768);
     }
   }

@@ -36,7 +36,8 @@ enum MoveFlags : uint16_t {
 // The game's or a search's position. Plain data: copied by assignment, owns nothing.
 // Invariants: nBoard and bbPieces agree; bbSide/bbAll are unions of bbPieces;
 // exactly one king per side; sigPosition == ComputeSignature(*this);
-// sigPawns == ComputePawnSignature(*this).
+// sigPawns == ComputePawnSignature(*this); twWhite, twBlack and nPieces
+// match a fresh count of the placement.
 struct Position {
   Bitboard bbPieces[12];   // index type * 2 + colour index (0 White, 1 Black)
   Bitboard bbSide[2];      // all pieces of each colour
@@ -49,6 +50,9 @@ struct Position {
   int32_t nEpSquare;       // square of the pawn that just double-stepped, or 255
   int32_t nFifty;          // half-moves since capture or pawn move
   int32_t nInCheck;        // side to move is in check
+  int32_t twWhite;         // material of White without the king
+  int32_t twBlack;         // material of Black without the king
+  int32_t nPieces;         // pieces on the board, kings included
 };
 
 // A move; also its own undo record once made. sigAfter is set by history code.
@@ -87,8 +91,6 @@ extern Position GamePosition;          // the game's position
 extern std::vector<Move> GameHistory;
 extern int nGameMove;                  // records in GameHistory
 extern uint64_t SetupSignature;        // position given by setboard/loadfen (0: the start position)
-extern int twWhite, twBlack;           // material of each side without the king
-extern int pieces;                     // pieces on the board, kings included
 extern const int nPieceValue[6];       // VALUE_KING ... VALUE_PAWN of platform/score.h, by piece type
 extern uint64_t SignatureKeys[850];    // piece keys, side keys, castling keys, ep keys
 extern int nHasPopcnt;                 // processor has a population-count instruction
@@ -200,11 +202,11 @@ inline int TakePiece(Position &pos, int sq) {
 uint64_t ComputeSignature(const Position &pos);            // from scratch
 uint64_t ComputePawnSignature(const Position &pos);        // from scratch
 void SetStartPosition(Position &pos);                      // start layout, signature, totals and pieces
-// Recounts twWhite, twBlack and pieces from pos's placement.
-void SetTotals(const Position &pos);
+// Recounts pos's twWhite, twBlack and nPieces from its placement.
+void SetTotals(Position &pos);
 // Full invariant check (debug asserts): placement against bitboards, one king a side,
 // en-passant pawn, castling rights against placement, check flag, signature, and
-// twWhite, twBlack and pieces against a fresh count (they must describe pos).
+// twWhite, twBlack and nPieces against a fresh count.
 bool PositionIsValid(const Position &pos);
 #ifdef NDEBUG
 #define ASSERT_POSITION(pos) ((void)0)

@@ -48,7 +48,7 @@ int ReadPlacement(const char *field, Position &pos) {
       int type = (int)(found - FEN_PIECE_LETTERS);
       int colour = (*c == upper) ? 0 : 1;
       PutPiece(pos, MakeCode(type, colour), file + row * 8);
-      if (type != KING) (colour == 0 ? twWhite : twBlack) += nPieceValue[type];
+      if (type != KING) (colour == 0 ? pos.twWhite : pos.twBlack) += nPieceValue[type];
       ++file;
     }
   }
@@ -93,7 +93,7 @@ int ReadFields(char **fields, int nFields, Position &pos, int *moveNumber) {
   if (nFields < 1 || ReadPlacement(fields[0], pos) != 0) return -1;
   for (int i = 0; i < 12; ++i) pos.bbSide[i & 1] |= pos.bbPieces[i];
   pos.bbAll = pos.bbSide[0] | pos.bbSide[1];
-  pieces = PopCount(pos.bbAll);
+  pos.nPieces = PopCount(pos.bbAll);
   CastlingFromPlacement(pos);
   pos.nInCheck = 0;
   pos.nSideToMove = 0;
@@ -154,7 +154,6 @@ void CastlingFromPlacement(Position &pos) {
 
 int ReadFen(const char *text, Position &pos, int *moveNumber) {
   std::memset(&pos, 0, sizeof pos);
-  twWhite = twBlack = pieces = 0;
   if (!text) return -1;
 
   // Work on a bounded copy: longer text is cut, never overflows.

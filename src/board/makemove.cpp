@@ -29,7 +29,7 @@ constexpr KeptRightsTable MakeKeptRightsTable() {
 }
 constexpr KeptRightsTable KeptRights = MakeKeptRightsTable();
 
-inline int &TotalOf(int colour) { return colour == 0 ? twWhite : twBlack; }
+inline int &TotalOf(Position &pos, int colour) { return colour == 0 ? pos.twWhite : pos.twBlack; }
 
 // The fields a move record keeps for its undo, put back; the side to move turns.
 void RestoreStateFields(const Move &move, Position &pos) {
@@ -116,8 +116,8 @@ int MakeMove(Move &move, Position &pos) {
   }
 
   if (captured) {
-    TotalOf(1 - us) -= nPieceValue[TypeOf(captured)];
-    --pieces;
+    TotalOf(pos, 1 - us) -= nPieceValue[TypeOf(captured)];
+    --pos.nPieces;
   }
 
   if (flags & MF_PROMOTION) {
@@ -127,7 +127,7 @@ int MakeMove(Move &move, Position &pos) {
     if (InPawnSignature(TypeOf(promoted))) pawnSig ^= PieceKey(promoted, to);
     TakePiece(pos, to);
     PutPiece(pos, promoted, to);
-    TotalOf(us) += nPieceValue[flags & MF_PROMO] - nPieceValue[PAWN];
+    TotalOf(pos, us) += nPieceValue[flags & MF_PROMO] - nPieceValue[PAWN];
   }
 
   pos.nSideToMove ^= 1;
@@ -148,7 +148,7 @@ void UnmakeMove(const Move &move, Position &pos) {
     pos.bbPieces[PieceIndex(TypeOf(piece), us)] ^= toBit;
     piece = MakeCode(PAWN, us);
     pos.bbPieces[PieceIndex(PAWN, us)] ^= toBit;
-    TotalOf(us) -= nPieceValue[flags & MF_PROMO] - nPieceValue[PAWN];
+    TotalOf(pos, us) -= nPieceValue[flags & MF_PROMO] - nPieceValue[PAWN];
   }
   if (InPawnSignature(TypeOf(piece))) pawnSig ^= PieceKey(piece, from);
   pos.nBoard[to] = 0;
@@ -159,8 +159,8 @@ void UnmakeMove(const Move &move, Position &pos) {
   if (move.nCaptured) {
     PutPiece(pos, move.nCaptured, move.nCapSquare);
     if (InPawnSignature(TypeOf(move.nCaptured))) pawnSig ^= PieceKey(move.nCaptured, move.nCapSquare);
-    TotalOf(1 - us) += nPieceValue[TypeOf(move.nCaptured)];
-    ++pieces;
+    TotalOf(pos, 1 - us) += nPieceValue[TypeOf(move.nCaptured)];
+    ++pos.nPieces;
   }
   if (TypeOf(piece) == KING && (flags & (MF_CASTLE_K | MF_CASTLE_Q))) {
     int rookHome = (flags & MF_CASTLE_K) ? to + 1 : to - 2;

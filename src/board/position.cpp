@@ -11,8 +11,6 @@ Position GamePosition;
 std::vector<Move> GameHistory(GAME_HISTORY_RESERVE);
 int nGameMove = 0;
 uint64_t SetupSignature = 0;
-int twWhite = 0, twBlack = 0;
-int pieces = 0;
 const int nPieceValue[6] = {VALUE_KING, VALUE_QUEEN, VALUE_ROOK, VALUE_BISHOP, VALUE_KNIGHT, VALUE_PAWN};
 int nHasPopcnt = 0;
 
@@ -75,8 +73,8 @@ void SetStartPosition(Position &pos) {
   pos.nInCheck = 0;
   pos.sigPosition = ComputeSignature(pos);
   pos.sigPawns = ComputePawnSignature(pos);
-  twWhite = twBlack = MATERIAL_START;
-  pieces = 32;
+  pos.twWhite = pos.twBlack = MATERIAL_START;
+  pos.nPieces = 32;
 }
 
 namespace {
@@ -106,7 +104,7 @@ void CountTotals(const Position &pos, int &white, int &black, int &count) {
 
 }  // namespace
 
-void SetTotals(const Position &pos) { CountTotals(pos, twWhite, twBlack, pieces); }
+void SetTotals(Position &pos) { CountTotals(pos, pos.twWhite, pos.twBlack, pos.nPieces); }
 
 bool PositionIsValid(const Position &pos) {
   Position rebuilt;
@@ -141,6 +139,6 @@ bool PositionIsValid(const Position &pos) {
   if (InCheck(pos, 1 - pos.nSideToMove)) return false;
   int white, black, count;
   CountTotals(pos, white, black, count);
-  if (white != twWhite || black != twBlack || count != pieces) return false;
+  if (white != pos.twWhite || black != pos.twBlack || count != pos.nPieces) return false;
   return pos.sigPosition == ComputeSignature(pos) && pos.sigPawns == ComputePawnSignature(pos);
 }

@@ -227,19 +227,19 @@ int KingSafetyPenalty(const Position &pos, int colour, int kingSq) {
 
 // Material configurations that cannot be won, without tablebases.
 bool IsMaterialDraw(const Position &pos) {
-  switch (pieces) {
+  switch (pos.nPieces) {
     case 2:
       return true;
     case 3:
-      return twWhite + twBlack == MATERIAL_MINOR;
+      return pos.twWhite + pos.twBlack == MATERIAL_MINOR;
     case 4:
-      return (twWhite == MATERIAL_MINOR && twBlack == MATERIAL_MINOR) ||
+      return (pos.twWhite == MATERIAL_MINOR && pos.twBlack == MATERIAL_MINOR) ||
              PopCount(pos.bbPieces[PieceIndex(KNIGHT, 0)]) == 2 ||
              PopCount(pos.bbPieces[PieceIndex(KNIGHT, 1)]) == 2 ||
-             (twWhite == MATERIAL_ROOK && twBlack == MATERIAL_MINOR) || (twBlack == MATERIAL_ROOK && twWhite == MATERIAL_MINOR);
+             (pos.twWhite == MATERIAL_ROOK && pos.twBlack == MATERIAL_MINOR) || (pos.twBlack == MATERIAL_ROOK && pos.twWhite == MATERIAL_MINOR);
     case 5:
-      return (twWhite == MATERIAL_ROOK_MINOR && twBlack == MATERIAL_ROOK) ||
-             (twBlack == MATERIAL_ROOK_MINOR && twWhite == MATERIAL_ROOK);
+      return (pos.twWhite == MATERIAL_ROOK_MINOR && pos.twBlack == MATERIAL_ROOK) ||
+             (pos.twBlack == MATERIAL_ROOK_MINOR && pos.twWhite == MATERIAL_ROOK);
     default:
       return false;
   }
@@ -275,7 +275,7 @@ int Evaluate(Position &pos, int alpha, int beta) {
   }
 
   const Bitboard *bb = pos.bbPieces;
-  int score = twWhite - twBlack;
+  int score = pos.twWhite - pos.twBlack;
   Trace("after total wood", score);
 
   // The pawn cache's slot loads while the pieces are counted.
@@ -297,15 +297,15 @@ int Evaluate(Position &pos, int alpha, int beta) {
 
   const int whitePawns = PopCount(bb[PieceIndex(PAWN, 0)]);
   const int blackPawns = PopCount(bb[PieceIndex(PAWN, 1)]);
-  const bool whiteEndgame = twBlack - 100 * blackPawns <= ENDGAME_MATERIAL;
-  const bool blackEndgame = twWhite - 100 * whitePawns <= ENDGAME_MATERIAL;
+  const bool whiteEndgame = pos.twBlack - 100 * blackPawns <= ENDGAME_MATERIAL;
+  const bool blackEndgame = pos.twWhite - 100 * whitePawns <= ENDGAME_MATERIAL;
   score += whiteEndgame ? PstKingEnd[whiteKing] : PstKingMiddle[whiteKing];
   score -= blackEndgame ? PstKingEnd[blackKing ^ 56] : PstKingMiddle[blackKing ^ 56];
 
-  if (!nEgtbAvailable && pieces == 3) {
+  if (!nEgtbAvailable && pos.nPieces == 3) {
     // King and pawn against king keeps its plain score; a lone rook or queen
     // is pushed to bring the kings together and the defender to the edge.
-    if (twWhite + twBlack != 100) {
+    if (pos.twWhite + pos.twBlack != 100) {
       int d = Distance(whiteKing, blackKing);
       score += score > 0 ? 10 * (2 - d) : 10 * (d - 2);
       if (score > 0)
@@ -329,13 +329,13 @@ int Evaluate(Position &pos, int alpha, int beta) {
 
   // A side whose only material is one minor piece or two knights cannot win.
   bool drawn = false;
-  if (score > 0 && twWhite == MATERIAL_TWO_KNIGHTS && PopCount(bb[PieceIndex(KNIGHT, 0)]) == 2)
+  if (score > 0 && pos.twWhite == MATERIAL_TWO_KNIGHTS && PopCount(bb[PieceIndex(KNIGHT, 0)]) == 2)
     drawn = true;
-  else if (score < 0 && twBlack == MATERIAL_TWO_KNIGHTS && PopCount(bb[PieceIndex(KNIGHT, 1)]) == 2)
+  else if (score < 0 && pos.twBlack == MATERIAL_TWO_KNIGHTS && PopCount(bb[PieceIndex(KNIGHT, 1)]) == 2)
     drawn = true;
-  else if (score > 0 && twWhite == MATERIAL_MINOR)
+  else if (score > 0 && pos.twWhite == MATERIAL_MINOR)
     drawn = true;
-  else if (score < 0 && twBlack == MATERIAL_MINOR)
+  else if (score < 0 && pos.twBlack == MATERIAL_MINOR)
     drawn = true;
   if (drawn)
     score = 0;

@@ -28,7 +28,6 @@ const char *const BenchPositions[] = {
 
 struct SavedState {
   Position position;
-  int white, black, count;
   int gameMove, egtb, engineMode, engineCommand;
   uint32_t pollMask;
   uint64_t setupSignature;
@@ -40,7 +39,7 @@ int RunBench(int depth) {
   if (depth < 1) depth = 1;
   if (depth > SEARCH_MAX_PLY) depth = SEARCH_MAX_PLY;
 
-  SavedState saved{GamePosition, twWhite, twBlack, pieces, nGameMove, nEgtbAvailable, nEngineMode,
+  SavedState saved{GamePosition, nGameMove, nEgtbAvailable, nEngineMode,
                    nEngineCommand, nPollMask, SetupSignature};
   const std::vector<Move> savedHistory = GameHistory;
 
@@ -74,9 +73,6 @@ int RunBench(int depth) {
   std::fflush(stdout);
 
   GamePosition = saved.position;
-  twWhite = saved.white;
-  twBlack = saved.black;
-  pieces = saved.count;
   GameHistory = savedHistory;
   nGameMove = saved.gameMove;
   nEgtbAvailable = saved.egtb;

@@ -35,12 +35,6 @@ void CopyPv(PvRecord &to, const PvRecord &from) {
 
 int SearchIteration(SearchState &s) {
   const int depth = s.nIterDepth;
-  // The totals follow the searched position; when the search returns they are
-  // the game's again, whatever a command read at a poll did to the game.
-  struct GameTotalsOnReturn {
-    ~GameTotalsOnReturn() { SetTotals(GamePosition); }
-  } gameTotalsOnReturn;
-
   s.nRootScore = SCORE_NONE;
   s.nExtensions = 0;
   s.nPly = 0;
@@ -57,7 +51,7 @@ int SearchIteration(SearchState &s) {
     s.savedPv.count = 0;
     ClearKillers(s);
     result = RootSearch(s, depth, -SCORE_INFINITE, SCORE_INFINITE, s.currentPv, 0);
-  } else if (pieces <= 5 && nEgtbAvailable) {
+  } else if (s.position.nPieces <= 5 && nEgtbAvailable) {
     result = RootSearch(s, depth, -SCORE_INFINITE, SCORE_INFINITE, s.currentPv, 0);
   } else {
     // Without an accepted score there is nothing to centre a window on.

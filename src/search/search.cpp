@@ -146,7 +146,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   // The hash move is searched first: its child's slots load meanwhile.
   if (depth > 0 && hashMove.nFrom < 64 && hashMove.nTo < 64) PrefetchChild(SignatureAfter(pos, hashMove));
 
-  if (s.nPly > 0 && pieces <= 5 && nEgtbAvailable) {
+  if (s.nPly > 0 && pos.nPieces <= 5 && nEgtbAvailable) {
     const int soft = (s.nPly >= 3 && depth <= 2) ? 1 : 0;
     int v = ProbeTablebase(pos, soft);
     // 1 is "no answer"; -1 ("not in use") is never a real score either.
@@ -251,7 +251,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
     if (alpha > -1000 && !(i == 0 && (hasEntry || isPv)) && depth >= 2 && s.nPly - 1 >= 1 &&
         !nodeInCheck && (move.nFlags & NO_REDUCE_FLAGS) == 0 && move.nScore < QUIET_BAND &&
         !IsPassedPawnOn(pos, move.nTo)) {
-      int balance = twWhite - twBlack;
+      int balance = pos.twWhite - pos.twBlack;
       if (mover == 1) balance = -balance;
       if (depth >= 5 && balance <= alpha - 1450) R = 3;
       else if (depth >= 4) R = balance <= alpha - 500 ? 2 : 1;

@@ -5,25 +5,6 @@
 #include "search/search.h"
 #include "shell/shell.h"
 
-namespace {
-
-// A command read by the poll works on the game's position, while twWhite,
-// twBlack and pieces describe the search's. The command sees the game's own
-// totals, and the search gets its own back unchanged: a command that changes
-// the game's material (a ponder miss, a dropped expected reply) also stops the
-// search, which unwinds on its own totals, and SearchIteration counts the
-// game's totals afresh when it returns.
-void InterpretDuringSearch() {
-  const int searchWhite = twWhite, searchBlack = twBlack, searchPieces = pieces;
-  SetTotals(GamePosition);
-  HandleCommand();
-  twWhite = searchWhite;
-  twBlack = searchBlack;
-  pieces = searchPieces;
-}
-
-}  // namespace
-
 void PollDuringSearch(const SearchState &s) {
   // Once the input has ended, a think for the engine's own move runs on to
   // its limits as if the input had gone quiet (the main loop ends after it);
@@ -32,7 +13,7 @@ void PollDuringSearch(const SearchState &s) {
   EndIfOutputLost();
   if (!nInputEnded && InputAvailable()) {
     const int r = ReadCommandLine(0);
-    if (r == 1) InterpretDuringSearch();
+    if (r == 1) HandleCommand();
     else if (r == -1 && nEngineMode != ENGINE_THINKING) QuitEngine(0);
   }
   if (nEngineMode != ENGINE_ANALYZING && !CheckTime(s) && nEngineCommand != COMMAND_ABORT)

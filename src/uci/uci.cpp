@@ -230,14 +230,9 @@ void SetPosition(const char *line) {
   } else if (i < words.size() && words[i] == "fen") {
     std::string fen;
     for (i++; i < words.size() && words[i] != "moves"; ++i) fen += (fen.empty() ? "" : " ") + words[i];
-    // Tried on a copy first: the reader also sets the material totals, which
-    // must keep following the game's position when the text is refused.
+    // Tried on a copy first: a refused text leaves the game's position as it was.
     Position trial;
-    int white = twWhite, black = twBlack, count = pieces;
     if (ReadFen(fen.c_str(), trial, nullptr) != 0) {
-      twWhite = white;
-      twBlack = black;
-      pieces = count;
       InfoString("bad FEN: %.200s; no position until a valid one is sent", fen.c_str());
       bNoPosition = true;
       return;

@@ -444,7 +444,7 @@ void MoveInput() {
     char text[16];
     MoveText(text, move, 0);
     LogPrint("< move accepted: %s, nFifty=%d\n", text, GamePosition.nFifty);
-    LogPrint("pieces = %d, twWhite = %d, twBlack = %d\n", pieces, twWhite, twBlack);
+    LogPrint("pieces = %d, twWhite = %d, twBlack = %d\n", GamePosition.nPieces, GamePosition.twWhite, GamePosition.twBlack);
     AppendGameHistory(move);
     ClaimDraw();
     if (nEngineMode == ENGINE_PONDERING) {

@@ -56,14 +56,14 @@ TEST_F(FenTest, AcceptedTexts) {
     EXPECT_EQ(pos.nInCheck, c.inCheck) << c.fen;
     EXPECT_EQ(pos.sigPosition, ComputeSignature(pos)) << c.fen;
     EXPECT_TRUE(PositionIsValid(pos)) << c.fen;
-    EXPECT_EQ(pieces, PopCountSoftware(pos.bbAll)) << c.fen;
+    EXPECT_EQ(pos.nPieces, PopCountSoftware(pos.bbAll)) << c.fen;
   }
   // Totals of a read position.
   Position pos;
   ASSERT_EQ(ReadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", pos, nullptr), 0);
-  EXPECT_EQ(twWhite, 4030);
-  EXPECT_EQ(twBlack, 4030);
-  EXPECT_EQ(pieces, 32);
+  EXPECT_EQ(pos.twWhite, 4030);
+  EXPECT_EQ(pos.twBlack, 4030);
+  EXPECT_EQ(pos.nPieces, 32);
 }
 
 TEST_F(FenTest, RefusedTexts) {

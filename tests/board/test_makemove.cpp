@@ -18,9 +18,9 @@ void ExpectTotalsMatchBoard(const Position &pos, const std::string &where) {
   int total[2] = {0, 0};
   for (int sq = 0; sq < 64; ++sq)
     if (pos.nBoard[sq] && TypeOf(pos.nBoard[sq]) != KING) total[ColourIndex(pos.nBoard[sq])] += nPieceValue[TypeOf(pos.nBoard[sq])];
-  EXPECT_EQ(twWhite, total[0]) << where;
-  EXPECT_EQ(twBlack, total[1]) << where;
-  EXPECT_EQ(pieces, PopCountSoftware(pos.bbAll)) << where;
+  EXPECT_EQ(pos.twWhite, total[0]) << where;
+  EXPECT_EQ(pos.twBlack, total[1]) << where;
+  EXPECT_EQ(pos.nPieces, PopCountSoftware(pos.bbAll)) << where;
 }
 
 Move FindMove(Position &pos, const char *text) {
@@ -48,7 +48,6 @@ TEST_F(MakeMoveTest, EveryMoveOfRandomGamesRoundTrips) {
       int n = GenerateMoves(pos, list, 0);
       if (n == 0) break;
       const Position before = pos;
-      const int white = twWhite, black = twBlack, count = pieces;
       for (int i = 0; i < n; ++i) {
         Move m = list[i];
         const uint64_t predicted = SignatureAfter(pos, m);
@@ -61,9 +60,6 @@ TEST_F(MakeMoveTest, EveryMoveOfRandomGamesRoundTrips) {
         ExpectTotalsMatchBoard(pos, where);
         UnmakeMove(m, pos);
         ASSERT_EQ(0, memcmp(&before, &pos, sizeof pos)) << where;
-        ASSERT_EQ(white, twWhite);
-        ASSERT_EQ(black, twBlack);
-        ASSERT_EQ(count, pieces);
       }
       Move m = list[rng() % n];
       MakeMove(m, pos);
@@ -100,7 +96,6 @@ TEST_F(MakeMoveTest, FieldsOfSpecialMoves) {
     Position pos;
     if (!LoadFen(c.fen, pos)) continue;
     const Position before = pos;
-    const int white = twWhite, black = twBlack, count = pieces;
     Move m = FindMove(pos, c.move);
     MakeMove(m, pos);
     char fen[128];
@@ -108,9 +103,9 @@ TEST_F(MakeMoveTest, FieldsOfSpecialMoves) {
     EXPECT_EQ(pos.nFifty, c.fifty) << c.move;
     EXPECT_EQ(pos.nInCheck, c.inCheck) << c.move;
     EXPECT_EQ(pos.sigPosition, ComputeSignature(pos)) << c.move;
-    EXPECT_EQ(twWhite, c.whiteTotal) << c.move;
-    EXPECT_EQ(twBlack, c.blackTotal) << c.move;
-    EXPECT_EQ(pieces, c.pieces) << c.move;
+    EXPECT_EQ(pos.twWhite, c.whiteTotal) << c.move;
+    EXPECT_EQ(pos.twBlack, c.blackTotal) << c.move;
+    EXPECT_EQ(pos.nPieces, c.pieces) << c.move;
     // A second move on top, to carry the counter across 255 and back.
     Move list[MAX_MOVES];
     int n = GenerateMoves(pos, list, 0);
@@ -121,9 +116,6 @@ TEST_F(MakeMoveTest, FieldsOfSpecialMoves) {
     }
     UnmakeMove(m, pos);
     EXPECT_EQ(0, memcmp(&before, &pos, sizeof pos)) << c.move;
-    EXPECT_EQ(white, twWhite);
-    EXPECT_EQ(black, twBlack);
-    EXPECT_EQ(count, pieces);
   }
 }
 
@@ -135,9 +127,9 @@ TEST_F(MakeMoveTest, StartPositionAndSignatureKeys) {
   EXPECT_EQ(pos.bbPieces[PieceIndex(PAWN, 0)], 0x00ff000000000000ULL);
   EXPECT_EQ(pos.nCastle, 15);
   EXPECT_EQ(pos.nEpSquare, NO_EP_SQUARE);
-  EXPECT_EQ(twWhite, 4030);
-  EXPECT_EQ(twBlack, 4030);
-  EXPECT_EQ(pieces, 32);
+  EXPECT_EQ(pos.twWhite, 4030);
+  EXPECT_EQ(pos.twBlack, 4030);
+  EXPECT_EQ(pos.nPieces, 32);
   EXPECT_TRUE(PositionIsValid(pos));
   char fen[128];
   EXPECT_STREQ(WriteFen(pos, fen), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 0");
@@ -219,10 +211,10 @@ TEST_F(MakeMoveTest, PositionIsValidCatchesDamage) {
       {"stale signature", [](Position &p) { p.sigPosition ^= 1; }},
       {"stale pawn signature", [](Position &p) { p.sigPawns ^= 1; }},
       {"wrong check flag", [](Position &p) { p.nInCheck = 1; }},
-      // The totals the evaluation reads must describe the position checked.
-      {"stale white material", [](Position &) { twWhite -= VALUE_PAWN; }},
-      {"stale black material", [](Position &) { twBlack += 1; }},
-      {"stale piece count", [](Position &) { pieces--; }},
+      // The totals the evaluation reads must describe the placement.
+      {"stale white material", [](Position &p) { p.twWhite -= VALUE_PAWN; }},
+      {"stale black material", [](Position &p) { p.twBlack += 1; }},
+      {"stale piece count", [](Position &p) { p.nPieces--; }},
       {"captured piece still counted", [](Position &p) { TakePiece(p, 8); }},
   };
   const std::string keepTotals[] = {"stale white material", "stale black material", "stale piece count",

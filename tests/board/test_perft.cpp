@@ -19,16 +19,12 @@ TEST_F(PerftTest, PublishedCountsAndPositionRestored) {
     Position pos;
     if (!LoadFen(c.fen.c_str(), pos)) continue;
     Position before = pos;
-    int white = twWhite, black = twBlack, count = pieces;
     for (auto [depth, leaves] : c.counts) {
       if (leaves > maxLeaves) continue;
       EXPECT_EQ(Perft(depth, pos, 0), leaves) << c.fen << " depth " << depth;
       ++run;
     }
     EXPECT_EQ(0, memcmp(&before, &pos, sizeof pos)) << c.fen;
-    EXPECT_EQ(white, twWhite);
-    EXPECT_EQ(black, twBlack);
-    EXPECT_EQ(count, pieces);
   }
   EXPECT_GE(run, 20);
 }

@@ -89,13 +89,13 @@ TEST_F(IterationTest, DepthOneAndTablebaseEndingsUseOneFullWindow) {
   EXPECT_EQ(seen, (std::vector<Window>{{-I, I}}));
   EXPECT_EQ(State.killers[3][0].score, -SCORE_INFINITE);   // killers start empty
 
-  const int savedPieces = pieces;
-  pieces = 5;
+  const int savedPieces = GamePosition.nPieces;
+  GamePosition.nPieces = 5;
   nEgtbAvailable = 1;
   seen.clear();
   EXPECT_EQ(Iterate(4, 20), -5000);
   EXPECT_EQ(seen, (std::vector<Window>{{-I, I}}));
-  pieces = savedPieces;
+  GamePosition.nPieces = savedPieces;
   nEgtbAvailable = 0;
 }
 

@@ -16,19 +16,14 @@ bool IsLegalIn(Position &pos, const Move &m) {
   return false;
 }
 
-// Plays the current line on a copy of the game; the material totals, which
-// follow every make, are put back afterwards.
+// Plays the current line on a copy of the game.
 void ExpectPlayable(const char *fen) {
-  const int white = twWhite, black = twBlack, count = pieces;
   Position pos = GamePosition;
   for (int k = 0; k < State.currentPv.count; k++) {
     EXPECT_TRUE(IsLegalIn(pos, State.currentPv.moves[k])) << fen << " move " << k;
     if (!IsLegalIn(pos, State.currentPv.moves[k])) break;
     MakeMove(State.currentPv.moves[k], pos);
   }
-  twWhite = white;
-  twBlack = black;
-  pieces = count;
 }
 
 }  // namespace

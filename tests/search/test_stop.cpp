@@ -23,7 +23,6 @@ TEST_F(SearchTest, TimeStopUnwindsToTheRootAtAnyPollPoint) {
   ASSERT_TRUE(input.Ok());
   SetGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   const Position root = GamePosition;
-  const int savedWhite = twWhite, savedBlack = twBlack, savedPieces = pieces;
   // The xboard front end polls (silently), as in a game.
   State.report = &XboardReport();
   nPost = 0;
@@ -49,9 +48,6 @@ TEST_F(SearchTest, TimeStopUnwindsToTheRootAtAnyPollPoint) {
     EXPECT_EQ(State.nPly, 0);
     EXPECT_EQ(State.nExtensions, 0);
     EXPECT_EQ(State.nHistoryCount, 0);
-    EXPECT_EQ(twWhite, savedWhite);
-    EXPECT_EQ(twBlack, savedBlack);
-    EXPECT_EQ(pieces, savedPieces);
     if (State.currentPv.count > 0) {
       EXPECT_NE(score, SCORE_NONE) << mask;
       Position pos = GamePosition;
@@ -60,10 +56,6 @@ TEST_F(SearchTest, TimeStopUnwindsToTheRootAtAnyPollPoint) {
         ASSERT_TRUE(IsLegal(pos, State.currentPv.moves[k])) << mask << " move " << k;
         MakeMove(State.currentPv.moves[k], pos);
       }
-      // The material totals follow every make, also on this copy.
-      twWhite = savedWhite;
-      twBlack = savedBlack;
-      pieces = savedPieces;
     }
   }
   nEngineCommand = COMMAND_NONE;
