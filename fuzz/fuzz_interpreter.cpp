@@ -255,7 +255,7 @@ void OpenLogToNowhere() {
 // Linked in place of ClearHashTables (see fuzz/CMakeLists.txt). Stale entries
 // in the evaluation caches stay correct: they are keyed by full signature.
 extern "C" void __wrap__Z15ClearHashTablesi(int) {
-  if (HashTable) memset(HashTable, 0, (size_t)nHashEntries * sizeof(HashEntry));
+  if (HashTable) memset(HashTable, 0, (size_t)nHashEntries * sizeof(SharedSlot));
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -249,15 +249,13 @@ bool IsMaterialDraw(const Position &pos) {
 // the board admits at most 16 pieces a side.
 void StoreEval(uint64_t sig, int score) {
   if (!EvalHashTable) return;
-  EvalHashEntry &slot = EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)];
+  SharedSlot &slot = EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)];
   if (LiveSig(slot) == sig) {
     CountHashStat(nEvalHashBails);
     return;
   }
   CountHashStat(nEvalHashSaves);
-  slot.sig = sig;
-  slot.score = (int16_t)score;
-  slot.generation = nEvalGeneration;
+  WriteCacheSlot(slot, sig, score, nEvalGeneration);
 }
 
 }  // namespace
@@ -266,11 +264,11 @@ int Evaluate(Position &pos, int alpha, int beta) {
   const uint64_t sig = pos.sigPosition;
   if (EvalHashTable) {
     CountHashStat(nEvalHashProbes);
-    const EvalHashEntry &slot = EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)];
-    if (LiveSig(slot) == sig) {
+    // A stale slot only matches the signature 0, as an all-zero slot would: score 0.
+    const CacheRecord cached = ReadCacheSlot(EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)], nEvalGeneration);
+    if (cached.key == sig) {
       CountHashStat(nEvalHashHits);
-      // A stale slot only matches the signature 0, as an all-zero slot would: score 0.
-      return std::clamp<int>(slot.generation == nEvalGeneration ? slot.score : 0, alpha, beta);
+      return std::clamp<int>(cached.score, alpha, beta);
     }
   }
 

@@ -101,14 +101,15 @@ int SideTerms(const Position &pos, int colour, bool kingsAndPawnsOnly) {
 }  // namespace
 
 int EvaluatePawns(const Position &pos, uint64_t key) {
-  PawnHashEntry *slot = nullptr;
+  SharedSlot *slot = nullptr;
   if (PawnHashTable) {
     slot = &PawnHashTable[key & (PAWN_HASH_SLOTS - 1)];
     if (nLog) CountHashStat(nHashProbes);
-    if (LiveKey(*slot) == key) {
+    // A stale slot only matches the key 0, as an all-zero slot would: score 0.
+    const CacheRecord cached = ReadCacheSlot(*slot, nPawnGeneration);
+    if (cached.key == key) {
       if (nLog) CountHashStat(nHashHits);
-      // A stale slot only matches the key 0, as an all-zero slot would: score 0.
-      return slot->generation == nPawnGeneration ? slot->score : 0;
+      return cached.score;
     }
   }
 
@@ -123,9 +124,7 @@ int EvaluatePawns(const Position &pos, uint64_t key) {
     if (LiveKey(*slot) == key) {
       if (nLog) CountHashStat(nHashBails);
     } else {
-      slot->key = key;
-      slot->score = (int16_t)score;
-      slot->generation = nPawnGeneration;
+      WriteCacheSlot(*slot, key, score, nPawnGeneration);
     }
   }
   return score;

@@ -3,6 +3,7 @@
 #include "memory/hash.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,23 +11,37 @@
 #include "platform/platform.h"
 #include "platform/score.h"
 
-HashEntry *HashTable = nullptr;
+SharedSlot *HashTable = nullptr;
 uint64_t nHashMask = 0;
 uint8_t nHashGeneration = 1;
-int nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
-EvalHashEntry *EvalHashTable = nullptr;
-PawnHashEntry *PawnHashTable = nullptr;
+StatCounter nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
+SharedSlot *EvalHashTable = nullptr;
+SharedSlot *PawnHashTable = nullptr;
 uint8_t nEvalGeneration = 1, nPawnGeneration = 1;
-int nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;
+StatCounter nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;
 
 namespace {
 
 size_t HashBytes = 0;
 bool bTablesTouched = false;   // the allocated tables' pages are in memory
-const HashEntry ZeroEntry = {};   // what a stale slot reads as
 
-constexpr size_t EVAL_HASH_BYTES = size_t(EVAL_HASH_SLOTS) * sizeof(EvalHashEntry);
-constexpr size_t PAWN_HASH_BYTES = size_t(PAWN_HASH_SLOTS) * sizeof(PawnHashEntry);
+constexpr size_t EVAL_HASH_BYTES = size_t(EVAL_HASH_SLOTS) * sizeof(SharedSlot);
+constexpr size_t PAWN_HASH_BYTES = size_t(PAWN_HASH_SLOTS) * sizeof(SharedSlot);
+
+// A record's fields after the signature, as one word, and back.
+uint64_t PackEntry(const HashEntry &e) {
+  uint64_t data;
+  std::memcpy(&data, &e.score, sizeof data);
+  return data;
+}
+HashEntry UnpackEntry(uint64_t signature, uint64_t data) {
+  HashEntry e;
+  e.signature = signature;
+  std::memcpy(&e.score, &data, sizeof data);
+  return e;
+}
+static_assert(sizeof(HashEntry) == sizeof(uint64_t) + sizeof(uint64_t) && offsetof(HashEntry, score) == 8,
+              "a record packs into one word after its signature");
 static_assert(EVAL_HASH_BYTES == 33554432, "eval cache is 32 MB");
 static_assert(PAWN_HASH_BYTES == 16777216, "pawn cache is 16 MB");
 
@@ -58,23 +73,23 @@ bool AllocateHashTables() {
   ReleaseTables();
 
   // A table of 0 entries cannot be masked into; it counts as a failed allocation.
-  const size_t bytes = size_t(nHashEntries) * sizeof(HashEntry);
+  const size_t bytes = size_t(nHashEntries) * sizeof(SharedSlot);
   // long long: a long is 32 bits on Windows, too short for tables of 2 GB and more.
   LogPrint("allocating hash table of %lld (%dMB) size, each entry is %d bytes\n", (long long)bytes,
-           (int)(bytes >> 20), (int)sizeof(HashEntry));
-  HashTable = static_cast<HashEntry *>(AllocateTable(bytes));
+           (int)(bytes >> 20), (int)sizeof(SharedSlot));
+  HashTable = static_cast<SharedSlot *>(AllocateTable(bytes));
   if (HashTable) {
     nHashMask = nHashEntries - 1;
     HashBytes = bytes;
   }
 
   LogPrint("allocating eval hash table of %lld (%dMB) size, each entry is %d bytes\n",
-           (long long)EVAL_HASH_BYTES, (int)(EVAL_HASH_BYTES >> 20), (int)sizeof(EvalHashEntry));
-  EvalHashTable = static_cast<EvalHashEntry *>(AllocateTable(EVAL_HASH_BYTES));
+           (long long)EVAL_HASH_BYTES, (int)(EVAL_HASH_BYTES >> 20), (int)sizeof(SharedSlot));
+  EvalHashTable = static_cast<SharedSlot *>(AllocateTable(EVAL_HASH_BYTES));
 
   LogPrint("allocating pawn hash table of %lld (%dMB) size, each entry is %d bytes\n",
-           (long long)PAWN_HASH_BYTES, (int)(PAWN_HASH_BYTES >> 20), (int)sizeof(PawnHashEntry));
-  PawnHashTable = static_cast<PawnHashEntry *>(AllocateTable(PAWN_HASH_BYTES));
+           (long long)PAWN_HASH_BYTES, (int)(PAWN_HASH_BYTES >> 20), (int)sizeof(SharedSlot));
+  PawnHashTable = static_cast<SharedSlot *>(AllocateTable(PAWN_HASH_BYTES));
 
   // Fresh pages from the system are zero: the tables start empty without a pass over them.
   return HashTable != nullptr;
@@ -97,12 +112,13 @@ void TouchHashTables() {
 }
 
 int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int pondering,
-              int *score, const HashEntry **entry) {
-  if (entry) *entry = nullptr;
+              int *score, HashEntry *entry) {
   if (!HashTable) return HASH_NO_ENTRY;
 
-  const HashEntry &stored = HashTable[sig & nHashMask];
-  const HashEntry &slot = (stored.bound & HASH_GENERATION_MASK) == nHashGeneration ? stored : ZeroEntry;
+  uint64_t data;
+  const uint64_t stored = ReadSlot(HashTable[sig & nHashMask], &data);
+  HashEntry slot = UnpackEntry(stored, data);
+  if ((slot.bound & HASH_GENERATION_MASK) != nHashGeneration) slot = HashEntry{};
   const int bound = slot.bound & ~HASH_GENERATION_MASK;
   if (nLog) CountHashStat(nHashProbes);
   if (slot.signature != sig) {
@@ -110,7 +126,7 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int ponderi
     return HASH_NO_ENTRY;
   }
   if (nLog) CountHashStat(nHashHits);
-  if (entry) *entry = &slot;
+  if (entry) *entry = slot;
 
   // Near the root (one ply deeper while pondering) an entry only supplies its move,
   // so repetitions and the expected reply are searched for real.
@@ -149,21 +165,23 @@ void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
   // Exact mate scores are stored as distances from this node, not from the root.
   if (bound == HASH_EXACT && abs(score) >= SCORE_MATE_BOUND) score += score > 0 ? ply : -ply;
 
-  HashEntry &slot = HashTable[sig & nHashMask];
-  slot.signature = sig;
+  HashEntry e;
+  e.signature = sig;
   // The narrow fields saturate rather than wrap: a wrapped depth would claim a deep search.
-  slot.score = (int16_t)std::clamp<int>(score, INT16_MIN, INT16_MAX);
-  slot.moveFlags = moveFlags;
-  slot.bound = (uint8_t)((bound & ~HASH_GENERATION_MASK) | nHashGeneration);
-  slot.depth = (uint8_t)std::clamp(depth, 0, 255);
-  slot.from = (uint8_t)from;
-  slot.to = (uint8_t)to;
+  e.score = (int16_t)std::clamp<int>(score, INT16_MIN, INT16_MAX);
+  e.moveFlags = moveFlags;
+  e.bound = (uint8_t)((bound & ~HASH_GENERATION_MASK) | nHashGeneration);
+  e.depth = (uint8_t)std::clamp(depth, 0, 255);
+  e.from = (uint8_t)from;
+  e.to = (uint8_t)to;
+  WriteSlot(HashTable[sig & nHashMask], sig, PackEntry(e));
 }
 
 void FreeHashTables() {
   LogPrint("Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d, Returns = %d, Zeroes = %d\n",
-           nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes);
-  LogPrint("Eval Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d\n", nEvalHashSaves,
-           nEvalHashBails, nEvalHashProbes, nEvalHashHits);
+           nHashSaves.load(), nHashBails.load(), nHashProbes.load(), nHashHits.load(), nHashReturns.load(),
+           nHashZeroes.load());
+  LogPrint("Eval Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d\n", nEvalHashSaves.load(),
+           nEvalHashBails.load(), nEvalHashProbes.load(), nEvalHashHits.load());
   ReleaseTables();
 }

@@ -133,16 +133,17 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
     if (pos.nFifty >= 100 && GenerateMoves(pos, list, 0) > 0) return DrawScore(alpha, beta);
   }
 
-  const HashEntry *entry = nullptr;
+  HashEntry entry;
   int hashScore = 0;
   const int probe = ProbeHash(sig, depth, s.nPly, alpha, beta, nEngineMode == ENGINE_PONDERING, &hashScore, &entry);
   if (probe == HASH_CUTOFF) return hashScore;
-  const bool hasEntry = probe == HASH_NO_CUTOFF && entry != nullptr;
-  // Copied now: searches below may overwrite the slot.
+  const bool hasEntry = probe == HASH_NO_CUTOFF;
+  // The entry's move is only a suggestion: it is searched only if it matches a
+  // generated legal move (IndexOfMove below).
   Move hashMove{};
-  hashMove.nFrom = hasEntry ? entry->from : HASH_NO_MOVE;
-  hashMove.nTo = hasEntry ? entry->to : 0;
-  hashMove.nFlags = hasEntry ? entry->moveFlags : 0;
+  hashMove.nFrom = hasEntry ? entry.from : HASH_NO_MOVE;
+  hashMove.nTo = hasEntry ? entry.to : 0;
+  hashMove.nFlags = hasEntry ? entry.moveFlags : 0;
   // The hash move is searched first: its child's slots load meanwhile.
   if (depth > 0 && hashMove.nFrom < 64 && hashMove.nTo < 64) PrefetchChild(SignatureAfter(pos, hashMove));
 

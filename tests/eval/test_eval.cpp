@@ -80,8 +80,8 @@ class EvalTest : public ::testing::Test {
 
   // Switches both caches on with fresh, empty memory owned by the test.
   void UseCaches() {
-    evalCache_.assign(EVAL_HASH_SLOTS, EvalHashEntry{});
-    pawnCache_.assign(PAWN_HASH_SLOTS, PawnHashEntry{});
+    evalCache_ = std::vector<SharedSlot>(EVAL_HASH_SLOTS);
+    pawnCache_ = std::vector<SharedSlot>(PAWN_HASH_SLOTS);
     EvalHashTable = evalCache_.data();
     PawnHashTable = pawnCache_.data();
   }
@@ -92,12 +92,12 @@ class EvalTest : public ::testing::Test {
     return Evaluate(pos, -FULL, FULL);
   }
 
-  std::vector<EvalHashEntry> evalCache_;
-  std::vector<PawnHashEntry> pawnCache_;
+  std::vector<SharedSlot> evalCache_;
+  std::vector<SharedSlot> pawnCache_;
 
  private:
-  EvalHashEntry *savedEval_ = nullptr;
-  PawnHashEntry *savedPawn_ = nullptr;
+  SharedSlot *savedEval_ = nullptr;
+  SharedSlot *savedPawn_ = nullptr;
   int savedEgtb_ = 0, savedLog_ = 0;
 };
 
@@ -241,7 +241,7 @@ TEST_F(EvalTest, KingAndPawnEndingIsNotCached) {
   const int saves = nEvalHashSaves;
   EXPECT_EQ(Evaluate(pos, -FULL, FULL), -625);   // t = 13 - 1 still wins the race
   EXPECT_EQ(nEvalHashSaves, saves);
-  EXPECT_NE(EvalHashTable[pos.sigPosition & (EVAL_HASH_SLOTS - 1)].sig, pos.sigPosition);
+  EXPECT_NE(LiveSig(EvalHashTable[pos.sigPosition & (EVAL_HASH_SLOTS - 1)]), pos.sigPosition);
 }
 
 TEST_F(EvalTest, ResultStaysInsideTheWindow) {

@@ -41,11 +41,12 @@ class HashTest : public ::testing::Test {
   // Probe while thinking at the given ply and depth; returns the outcome.
   int Probe(uint64_t sig, int depth, int ply, int alpha, int beta, int mode = ENGINE_THINKING) {
     score_ = -99999;
+    entry_ = HashEntry{};
     return ProbeHash(sig, depth, ply, alpha, beta, mode == ENGINE_PONDERING, &score_, &entry_);
   }
 
   int score_ = 0;
-  const HashEntry *entry_ = nullptr;
+  HashEntry entry_{};
 
  private:
   uint32_t savedEntries_ = 0;
@@ -64,13 +65,13 @@ TEST_F(HashTest, MateScoresAreStoredRelativeToTheNode) {
   for (const Row &row : rows) {
     StoreHash(SIG, 4, 3, row.stored, HASH_EXACT, 0, 12, 28);
     ASSERT_EQ(Probe(SIG, 4, 5, -SCORE_INFINITE, SCORE_INFINITE), HASH_CUTOFF) << row.stored;
-    EXPECT_EQ(entry_->score, row.written);
+    EXPECT_EQ(entry_.score, row.written);
     EXPECT_EQ(score_, row.read);
   }
   // Bounds keep their score as given, mate or not.
   StoreHash(SIG, 4, 3, 32000, HASH_LOWER, 0, HASH_NO_MOVE, 0);
   ASSERT_EQ(Probe(SIG, 4, 5, 0, 100), HASH_CUTOFF);
-  EXPECT_EQ(entry_->score, 32000);
+  EXPECT_EQ(entry_.score, 32000);
   EXPECT_EQ(score_, 100);
 }
 
@@ -104,26 +105,24 @@ TEST_F(HashTest, CutOffRules) {
       EXPECT_EQ(score_, row.score) << row.what;
     }
     // Whether or not it ends the node, a matching entry supplies its move.
-    ASSERT_NE(entry_, nullptr) << row.what;
-    EXPECT_EQ(entry_->from, 12);
-    EXPECT_EQ(entry_->to, 28);
-    EXPECT_EQ(entry_->moveFlags, MF_CAPTURE);
+    EXPECT_EQ(entry_.signature, SIG) << row.what;
+    EXPECT_EQ(entry_.from, 12);
+    EXPECT_EQ(entry_.to, 28);
+    EXPECT_EQ(entry_.moveFlags, MF_CAPTURE);
   }
 }
 
 TEST_F(HashTest, EverySlotIsOverwrittenAndOtherPositionsMiss) {
   EXPECT_EQ(Probe(SIG, 1, 2, 0, 100), HASH_NO_ENTRY);
-  EXPECT_EQ(entry_, nullptr);
 
   StoreHash(SAME_SLOT, 20, 0, 77, HASH_EXACT, 0, 1, 2);
   EXPECT_EQ(Probe(SIG, 1, 2, 0, 100), HASH_NO_ENTRY);   // occupied by another position
-  EXPECT_EQ(entry_, nullptr);
 
   StoreHash(SIG, 1, 0, 33, HASH_UPPER, 0, HASH_NO_MOVE, 0);      // shallower, still replaces
   EXPECT_EQ(Probe(SAME_SLOT, 1, 2, 0, 100), HASH_NO_ENTRY);
   EXPECT_EQ(Probe(SIG, 1, 2, 40, 100), HASH_CUTOFF);
   EXPECT_EQ(score_, 40);
-  EXPECT_EQ(entry_->from, HASH_NO_MOVE);
+  EXPECT_EQ(entry_.from, HASH_NO_MOVE);
 
   // A depth below zero is kept as 0, never wrapped into a deep entry.
   StoreHash(SIG, -1, 0, 50, HASH_EXACT, 0, HASH_NO_MOVE, 0);
@@ -131,6 +130,28 @@ TEST_F(HashTest, EverySlotIsOverwrittenAndOtherPositionsMiss) {
 
   ClearHashTables(0);
   EXPECT_EQ(Probe(SIG, 0, 2, 0, 100), HASH_NO_ENTRY);
+}
+
+// Two threads writing one slot at once can leave one's key word beside the
+// other's data word: such a slot must read as absent, never as a record.
+TEST_F(HashTest, TornSlotsReadAsAbsent) {
+  SharedSlot &slot = HashTable[SIG & nHashMask];
+  StoreHash(SAME_SLOT, 9, 0, -70, HASH_LOWER, 0, 5, 6);
+  const uint64_t otherData = slot.data.load();
+  StoreHash(SIG, 9, 0, 70, HASH_EXACT, MF_CAPTURE, 12, 28);
+  ASSERT_EQ(Probe(SIG, 9, 2, 0, 100), HASH_CUTOFF);
+  slot.data.store(otherData);   // SIG's key word, the other record's data
+  EXPECT_EQ(Probe(SIG, 9, 2, 0, 100), HASH_NO_ENTRY);
+  EXPECT_EQ(Probe(SAME_SLOT, 9, 2, 0, 100), HASH_NO_ENTRY);
+
+  SharedSlot cache{};
+  WriteCacheSlot(cache, SAME_SLOT, -5, nEvalGeneration);
+  const uint64_t otherCacheData = cache.data.load();
+  WriteCacheSlot(cache, SIG, 5, nEvalGeneration);
+  EXPECT_EQ(LiveSig(cache), SIG);
+  cache.data.store(otherCacheData);
+  EXPECT_NE(LiveSig(cache), SIG);
+  EXPECT_NE(LiveSig(cache), SAME_SLOT);
 }
 
 TEST_F(HashTest, CountersMoveOnlyWhileLogging) {
@@ -174,8 +195,8 @@ TEST_F(HashTest, ClearingSparesThePawnCacheUnlessAsked) {
   Position pos;
   SetStartPosition(pos);
   pos.sigPosition = SIG;
-  const EvalHashEntry &evalSlot = EvalHashTable[SIG & (EVAL_HASH_SLOTS - 1)];
-  const PawnHashEntry &pawnSlot = PawnHashTable[SIG & (PAWN_HASH_SLOTS - 1)];
+  const SharedSlot &evalSlot = EvalHashTable[SIG & (EVAL_HASH_SLOTS - 1)];
+  const SharedSlot &pawnSlot = PawnHashTable[SIG & (PAWN_HASH_SLOTS - 1)];
 
   for (int round = 0; round < 2; ++round) {   // the second round writes into cleared tables
     StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);
@@ -204,8 +225,8 @@ TEST_F(HashTest, EntriesStayGoneWhenGenerationsWrapAround) {
   StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);
   Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
   EvaluatePawns(pos, SIG);
-  const EvalHashEntry &evalSlot = EvalHashTable[SIG & (EVAL_HASH_SLOTS - 1)];
-  const PawnHashEntry &pawnSlot = PawnHashTable[SIG & (PAWN_HASH_SLOTS - 1)];
+  const SharedSlot &evalSlot = EvalHashTable[SIG & (EVAL_HASH_SLOTS - 1)];
+  const SharedSlot &pawnSlot = PawnHashTable[SIG & (PAWN_HASH_SLOTS - 1)];
   for (unsigned clears = 1; clears <= 2 * CACHE_LAST_GENERATION + 2; ++clears) {
     ClearHashTables(1);
     ASSERT_EQ(Probe(SIG, 5, 2, 0, 100), HASH_NO_ENTRY) << "after clear " << clears;
@@ -223,10 +244,9 @@ TEST(HashTables, NoEntriesMeansNoTable) {
   EXPECT_FALSE(AllocateHashTables());
   EXPECT_EQ(HashTable, nullptr);
   int score = 0;
-  const HashEntry *entry = nullptr;
+  HashEntry entry{};
   StoreHash(SIG, 5, 0, 10, HASH_EXACT, 0, HASH_NO_MOVE, 0);   // ignored without a table
   EXPECT_EQ(ProbeHash(SIG, 5, 2, 0, 100, 0, &score, &entry), HASH_NO_ENTRY);
-  EXPECT_EQ(entry, nullptr);
   FreeHashTables();
   EXPECT_EQ(EvalHashTable, nullptr);
   EXPECT_EQ(PawnHashTable, nullptr);
