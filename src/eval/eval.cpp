@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "memory/hash.h"
+#include "platform/config.h"
 #include "platform/score.h"
 #include "tablebase/tablebase.h"
 
@@ -251,10 +252,10 @@ void StoreEval(uint64_t sig, int score) {
   if (!EvalHashTable) return;
   SharedSlot &slot = EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)];
   if (LiveSig(slot) == sig) {
-    CountHashStat(nEvalHashBails);
+    if (nLog) CountHashStat(nEvalHashBails);
     return;
   }
-  CountHashStat(nEvalHashSaves);
+  if (nLog) CountHashStat(nEvalHashSaves);
   WriteCacheSlot(slot, sig, score, nEvalGeneration);
 }
 
@@ -263,11 +264,11 @@ void StoreEval(uint64_t sig, int score) {
 int Evaluate(Position &pos, int alpha, int beta) {
   const uint64_t sig = pos.sigPosition;
   if (EvalHashTable) {
-    CountHashStat(nEvalHashProbes);
+    if (nLog) CountHashStat(nEvalHashProbes);
     // A stale slot only matches the signature 0, as an all-zero slot would: score 0.
     const CacheRecord cached = ReadCacheSlot(EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)], nEvalGeneration);
     if (cached.key == sig) {
-      CountHashStat(nEvalHashHits);
+      if (nLog) CountHashStat(nEvalHashHits);
       return std::clamp<int>(cached.score, alpha, beta);
     }
   }

@@ -25,6 +25,10 @@ extern int nBestBookMove;
 // (pipes, adapter, network): no move may use the last of the clock.
 extern int nMoveOverhead;
 constexpr int DEFAULT_MOVE_OVERHEAD_MS = 50, MAX_MOVE_OVERHEAD_MS = 5000;
+// threads= search threads of a think (1 to MAX_THREADS); also the UCI option
+// Threads and xboard's cores command.
+extern int nThreads;
+constexpr int MAX_THREADS = 256;
 // Sets szEgtbFolder from a folder list as egtbfolder= takes it: the rest of the
 // line, blanks around each folder left out and the double quotes around a
 // folder taken off (so C:\Program Files\... fits with or without them);

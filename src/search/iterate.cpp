@@ -41,8 +41,16 @@ int SearchIteration(SearchState &s) {
   s.nRootFailLow = 0;
   s.nFailHighPending = 0;
 
-  s.position = GamePosition;
-  CopyGameTail(s);
+  if (s.root) {
+    s.position = s.root->position;
+    s.setupSignature = s.root->setupSignature;
+    std::memcpy(s.history, s.root->tail, s.root->tailCount * sizeof(Move));
+    s.nHistoryCount = s.root->tailCount;
+  } else {
+    s.position = GamePosition;
+    s.setupSignature = SetupSignature;
+    CopyGameTail(s);
+  }
   s.currentPv.count = 0;
 
   int result;
@@ -69,7 +77,7 @@ int SearchIteration(SearchState &s) {
       }
       result = RootSearch(s, depth, alpha, beta, s.currentPv, 0);
       if (nEngineCommand == COMMAND_ABORT) return 0;
-      if (nEngineCommand == COMMAND_MOVE_NOW) break;
+      if (StopRequested()) break;
       if (alpha < result && result < beta) break;
       CopyPv(s.savedPv, s.currentPv);
       s.currentPv.count = 0;

@@ -92,9 +92,10 @@ class Quiet final : public SearchReport {
 
 }  // namespace
 
-int nEngineMode = ENGINE_IDLE;
-int nEngineCommand = COMMAND_NONE;
-uint32_t nPollMask = 0x1fff;
+std::atomic<int> nEngineMode{ENGINE_IDLE};
+std::atomic<int> nEngineCommand{COMMAND_NONE};
+std::atomic<uint32_t> nPollMask{0x1fff};
+std::atomic<bool> bStopHelpers{false};
 Move SearchMoves[MAX_MOVES];
 int nSearchMoves = 0;
 
@@ -128,7 +129,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
 
   if (s.nPly > 0) {
     if (RepeatsEarlierPosition(s, sig, pos.nFifty)) return DrawScore(alpha, beta);
-    if (sig == SetupSignature) return DrawScore(alpha, beta);
+    if (sig == s.setupSignature) return DrawScore(alpha, beta);
     // The fifty-move rule does not rescue a side that is mated.
     if (pos.nFifty >= 100 && GenerateMoves(pos, list, 0) > 0) return DrawScore(alpha, beta);
   }

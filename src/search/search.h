@@ -5,6 +5,7 @@
 // points and decides on the clock. It includes nothing of a front end.
 #pragma once
 
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include "board/board.h"
@@ -31,13 +32,32 @@ struct KillerSlot {
 // ---- Control: set by the front end, read by the running search ----
 enum EngineMode { ENGINE_IDLE = 0, ENGINE_THINKING = 1, ENGINE_PONDERING = 2, ENGINE_ANALYZING = 3 };
 enum EngineCommand { COMMAND_NONE = 0, COMMAND_MOVE_NOW = 1, COMMAND_ABORT = 2, COMMAND_PONDER = 3 };
-extern int nEngineMode, nEngineCommand;   // EngineMode; EngineCommand for the search or main loop
-// The running search has been told to stop: move now, or abort without a move.
-inline bool StopRequested() { return nEngineCommand == COMMAND_MOVE_NOW || nEngineCommand == COMMAND_ABORT; }
-extern uint32_t nPollMask;                // search polls when (nNodes & nPollMask) == 0
+// EngineMode; EngineCommand for the search or main loop. Written by the main
+// thread, read by every search thread: atomics, plain loads and stores on x86-64.
+extern std::atomic<int> nEngineMode, nEngineCommand;
+// Set while the helper threads are told to stop (search/threads.h): the think is over.
+extern std::atomic<bool> bStopHelpers;
+// The running search has been told to stop: move now, abort without a move, or
+// (a helper thread) the think is over.
+inline bool StopRequested() {
+  const int command = nEngineCommand.load(std::memory_order_relaxed);
+  return command == COMMAND_MOVE_NOW || command == COMMAND_ABORT || bStopHelpers.load(std::memory_order_relaxed);
+}
+extern std::atomic<uint32_t> nPollMask;   // search polls when (nNodes & nPollMask) == 0
 constexpr uint32_t POLL_MASK_NEVER = 0xffffffffu;  // polls only after 2^32 nodes: not within a fixed search
 
 struct SearchState;
+
+// Where a helper thread's iterations start: the game's position, its last
+// records and its set-up signature as they stood when the think began. The
+// main thread's search reads the game itself, which a command at a poll may
+// change; a helper must not.
+struct RootSnapshot {
+  Position position;
+  uint64_t setupSignature;
+  int tailCount;
+  Move tail[SEARCH_GAME_TAIL];
+};
 
 // What a search hands its front end, which formats it for its protocol
 // (xboard thinking lines, UCI info lines), and the poll points, where the
@@ -79,6 +99,8 @@ struct SearchState {
   int nRootScore = SCORE_NONE, nPrevScore = SCORE_NONE, nRootFailLow = 0, nFailHighPending = 0;
   int nHistoryCount = 0;                 // records in history
   Position position{};                   // the search's copy of GamePosition
+  uint64_t setupSignature = 0;           // SetupSignature of the searched game
+  const RootSnapshot *root = nullptr;    // a helper's root; null: the game itself
   Move history[SEARCH_GAME_TAIL + SEARCH_MAX_PLY + 2]{};  // end of the game + path
   Move bestMove{};                       // move the think cycle plays
   PvRecord currentPv{}, savedPv{};       // this iteration's line; the last accepted line

@@ -33,6 +33,12 @@ void Reply(OptionReply reply, bool refused, const char *fmt, ...) {
 
 bool ApplyHash(long long mb, const char *, OptionReply reply) { return SetHashMegabytes(mb, reply); }
 
+// Taken up when the next think starts its helpers.
+bool ApplyThreads(long long threads, const char *, OptionReply) {
+  nThreads = (int)threads;
+  return true;
+}
+
 bool ApplyClearHash(long long, const char *, OptionReply) {
   TouchHashTables();
   ClearHashTables(1);
@@ -112,6 +118,7 @@ bool ApplyLog(long long on, const char *, OptionReply reply) {
 }
 
 long long HashNumber() { return nHashEntries / HASH_ENTRIES_PER_MB; }
+long long ThreadsNumber() { return nThreads; }
 long long PonderNumber() { return nPonder; }
 long long OwnBookNumber() { return nOwnBook; }
 long long CompressionNumber() { return nEgtbCompression; }
@@ -133,6 +140,9 @@ const EngineOption EngineOptions[] = {
     // game, which would overrule a Hash option of its engine dialog.
     {"Hash", OPTION_SPIN, MIN_HASH_MB, MAX_HASH_MB, "a whole number of MB from 1 to 4095", OPTION_UCI, true,
      HashNumber, nullptr, ApplyHash},
+    // xboard sets the threads with its own cores command.
+    {"Threads", OPTION_SPIN, 1, MAX_THREADS, "a whole number from 1 to 256", OPTION_UCI, true, ThreadsNumber,
+     nullptr, ApplyThreads},
     {"Clear Hash", OPTION_BUTTON, 0, 0, "", BOTH, true, nullptr, nullptr, ApplyClearHash},
     {"Ponder", OPTION_CHECK, 0, 1, "", OPTION_UCI, false, PonderNumber, nullptr, ApplyPonder},
     {"OwnBook", OPTION_CHECK, 0, 1, "", BOTH, false, OwnBookNumber, nullptr, ApplyOwnBook},

@@ -11,6 +11,7 @@
 #include "platform/datafiles.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "shell/shell.h"
 
 int nLastScore = 0;
@@ -53,29 +54,8 @@ void WaitForCommand(const char *line) {
   } while (!StopRequested() && nEngineMode != ENGINE_THINKING);
 }
 
-}  // namespace
-
-int StartThink(Move *rootMoves) {
-  nBookMove = 0;
-  // Mostly done already, when the interface asked for a new game or isready;
-  // otherwise here, before the think's clock starts.
-  TouchHashTables();
-  ResetThinkState(ThinkState());
-  nPonderTime = 0;
-  nThinkStart = TickCount();
-  if (nEngineMode != ENGINE_ANALYZING) {
-    LogPrint("think start, setting to ENGINE_THINKING\n");
-    nEngineMode = ENGINE_THINKING;
-  }
-  if (nEngineCommand == COMMAND_PONDER) {
-    LogPrint("think start, setting to ENGINE_PONDERING\n");
-    nEngineMode = ENGINE_PONDERING;
-  }
-  nEngineCommand = COMMAND_NONE;
-  return GenerateMoves(GamePosition, rootMoves, 0);
-}
-
-int Deepen(int rootCount) {
+// The main thread's iterative deepening; returns its last score.
+int DeepenMain(int rootCount) {
   SearchState &s = ThinkState();
   int score = SCORE_NONE;
   bool mateSeen = false;
@@ -118,6 +98,43 @@ int Deepen(int rootCount) {
       WaitForCommand("<max search depth reached ... waiting for command>\n");
     break;
   }
+  return score;
+}
+
+}  // namespace
+
+int StartThink(Move *rootMoves) {
+  nBookMove = 0;
+  // Mostly done already, when the interface asked for a new game or isready;
+  // otherwise here, before the think's clock starts.
+  TouchHashTables();
+  ResetThinkState(ThinkState());
+  nPonderTime = 0;
+  nThinkStart = TickCount();
+  if (nEngineMode != ENGINE_ANALYZING) {
+    LogPrint("think start, setting to ENGINE_THINKING\n");
+    nEngineMode = ENGINE_THINKING;
+  }
+  if (nEngineCommand == COMMAND_PONDER) {
+    LogPrint("think start, setting to ENGINE_PONDERING\n");
+    nEngineMode = ENGINE_PONDERING;
+  }
+  nEngineCommand = COMMAND_NONE;
+  return GenerateMoves(GamePosition, rootMoves, 0);
+}
+
+int Deepen(int rootCount) {
+  StartHelpers();
+  int score = DeepenMain(rootCount);
+  StopHelpers();
+  SearchState &s = ThinkState();
+  // The main thread's last iteration counts as finished unless a stop cut it
+  // short; a helper that finished a deeper one with a better score supplies
+  // the move. An aborted think plays nothing, and a depth limit is the main
+  // thread's to keep.
+  const bool cut = StopRequested();
+  const int finished = cut ? s.nIterDepth - 1 : s.nIterDepth;
+  if (nEngineCommand != COMMAND_ABORT && !nDepthLimited && rootCount > 1) TakeBetterHelperLine(s, finished, &score);
   return score;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "shell/shell.h"
 
 namespace {
@@ -35,7 +36,7 @@ int64_t HardTimeLimit() {
 
 bool CheckTime(const SearchState &s) {
   if (nEngineMode == ENGINE_PONDERING) return true;
-  if (nNodeLimit && s.nNodes >= nNodeLimit) return false;
+  if (nNodeLimit && SearchedNodes(s) >= nNodeLimit) return false;
 
   const uint32_t now = TickCount();
   const uint32_t sinceStart = now - nThinkStart;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 #include <gtb-probe.h>
 
@@ -18,7 +19,8 @@ namespace {
 
 const char **TablebasePaths = nullptr;   // the library's folder list, kept until shutdown
 int nTablebaseSetUp = 0;                 // library and cache initialised
-TablebaseInput ProbeInput;               // rebuilt at every probe
+// The search threads probe one at a time: the library's cache and file handles are shared.
+std::mutex ProbeLock;
 
 constexpr size_t TB_CACHE_BYTES = 32u << 20;  // 16 MiB distance-to-mate + 16 MiB win-draw-loss
 constexpr int TB_WDL_FRACTION = 64;           // out of 128: an even split
@@ -181,9 +183,10 @@ void InitTablebases() {
 
 int ProbeTablebase(const Position &pos, int soft) {
   if (!nEgtbAvailable || !nTablebaseSetUp) return -1;
-  TablebaseInput &in = ProbeInput;
+  TablebaseInput in;
   if (!BuildTablebaseInput(pos, in)) return 1;
   unsigned info = tb_UNKNOWN, plies = 0;
+  const std::lock_guard<std::mutex> hold(ProbeLock);
   int ok = soft ? tb_probe_soft(in.nSide, in.nEpSquare, tb_NOCASTLE, in.nWhiteSquares, in.nBlackSquares,
                                 in.nWhitePieces, in.nBlackPieces, &info, &plies)
                 : tb_probe_hard(in.nSide, in.nEpSquare, tb_NOCASTLE, in.nWhiteSquares, in.nBlackSquares,

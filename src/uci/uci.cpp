@@ -25,6 +25,7 @@
 #include "memory/hash.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
@@ -470,8 +471,9 @@ class InfoReport final : public SearchReport {
   }
   void FinalMove(const SearchState &s, const Move &move, int) override {
     uint32_t elapsed = TickCount() - nGoStart;
-    printf("info depth %d nodes %" PRIu64 " time %u nps %" PRIu64 "\n", s.nIterDepth, s.nNodes, elapsed,
-           elapsed ? s.nNodes * 1000 / elapsed : 0);
+    const uint64_t nodes = SearchedNodes(s);
+    printf("info depth %d nodes %" PRIu64 " time %u nps %" PRIu64 "\n", s.nIterDepth, nodes, elapsed,
+           elapsed ? nodes * 1000 / elapsed : 0);
     SendBestMove(&move, s.currentPv.count > 0 || s.savedPv.count > 0);
   }
   void Poll(const SearchState &s) override { PollDuringSearch(s); }
@@ -715,8 +717,8 @@ void PrintUciInfo(const SearchState &s, int score, const char *marker) {
   }
   if (marker && marker[0] == '!') line.Add(" lowerbound");
   if (marker && marker[0] == '?') line.Add(" upperbound");
-  line.Add(" nodes %" PRIu64 " nps %" PRIu64 " time %u", s.nNodes, elapsed ? s.nNodes * 1000 / elapsed : 0,
-           elapsed);
+  const uint64_t nodes = SearchedNodes(s);
+  line.Add(" nodes %" PRIu64 " nps %" PRIu64 " time %u", nodes, elapsed ? nodes * 1000 / elapsed : 0, elapsed);
   if (s.currentPv.count > 0) line.Add(" pv");
   // A mate score ends the line at the mate, as the xboard lines do; a move
   // that would not fit whole ends it too.

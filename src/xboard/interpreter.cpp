@@ -133,7 +133,7 @@ void CommandProtover() {
     printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
     printf("feature variants=\"normal\"\n");
     printf("feature myname=\"%s\"\n", szEngineName);
-    printf("feature ping=1 memory=1 egt=\"gaviota\"\n");
+    printf("feature ping=1 memory=1 smp=1 egt=\"gaviota\"\n");
     AnnounceOptions();
     printf("feature done=1\n");
     fflush(stdout);
@@ -338,6 +338,24 @@ void CommandMemory() {
   LogPrint("< Finished memory\n");
 }
 
+// cores N: the search threads, from the interface's cores setting; the next
+// think starts that many.
+void CommandCores() {
+  int threads = 0;
+  if (!ReadNumber(&threads, true) || threads < 1) {
+    printf("Error (cores wants a number of threads, at least 1): %s\n", szCommand);
+    PromptUnlessSearching();
+    return;
+  }
+  if (threads > MAX_THREADS) {
+    XboardReply(false, "at most 256 search threads");
+    threads = MAX_THREADS;
+  }
+  nThreads = threads;
+  PromptUnlessSearching();
+  LogPrint("< Finished cores, %d threads\n", nThreads);
+}
+
 // egtpath gaviota PATH: the tablebase folders, the rest of the line as
 // egtbfolder= takes it.
 void CommandEgtpath() {
@@ -417,7 +435,7 @@ void MoveInput() {
     return;
   }
   LogPrint("We just got a move -- nSideToMove = %d, nEngineMode == %d, nEngineCommand = %d\n",
-           GamePosition.nSideToMove, nEngineMode, nEngineCommand);
+           GamePosition.nSideToMove, nEngineMode.load(), nEngineCommand.load());
 
   // While pondering, the expected reply stands on the board: take it back so
   // the opponent's real move is matched in the position it was played in.
@@ -558,6 +576,8 @@ void Interpret() {
     CommandPing();
   } else if (Is("memory")) {
     CommandMemory();
+  } else if (Is("cores")) {
+    CommandCores();
   } else if (Is("egtpath")) {
     CommandEgtpath();
   } else if (Is("option")) {

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "shell/shell.h"
 #include "xboard/xboard.h"
 
@@ -41,7 +42,7 @@ void PrintThinking(const SearchState &s, int score, int side, const char *marker
 
   const uint32_t elapsed = TickCount() - nThinkStart;
   int len = std::snprintf(line, sizeof(line), "%2d %5d %6d %9" PRIu64 " ", s.nIterDepth, score,
-                          (int)(elapsed / 10), s.nNodes);
+                          (int)(elapsed / 10), SearchedNodes(s));
   if (len < 0) len = 0;
   if (len >= movesLimit) len = movesLimit - 1;   // cannot happen with sane fields
   line[len] = '\0';
@@ -64,7 +65,7 @@ void PrintThinking(const SearchState &s, int score, int side, const char *marker
 
   if (elapsed != 0) {
     char speed[TAIL_RESERVE];
-    std::snprintf(speed, sizeof(speed), "(%" PRIu64 " KNPS)", s.nNodes / elapsed);
+    std::snprintf(speed, sizeof(speed), "(%" PRIu64 " KNPS)", SearchedNodes(s) / elapsed);
     Append(line, len, LINE_SIZE - 1, speed);
   }
   Append(line, len, LINE_SIZE, "\n");

@@ -151,7 +151,7 @@ void Think() {
     }
   }
 
-  LogPrint("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode, nEngineCommand);
+  LogPrint("Before Pondering Prep -- nEngineMode == %d, nEngineCommand = %d\n", nEngineMode.load(), nEngineCommand.load());
 
   // Ponder only on a move this think has just played.
   if (moved && nPonder && !nBookMove && nEngineMode != ENGINE_PONDERING &&

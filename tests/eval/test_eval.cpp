@@ -78,8 +78,10 @@ class EvalTest : public ::testing::Test {
     nEvalVerbose = 0;
   }
 
-  // Switches both caches on with fresh, empty memory owned by the test.
+  // Switches both caches on with fresh, empty memory owned by the test, and
+  // their statistics, which count while logging.
   void UseCaches() {
+    nLog = 1;
     evalCache_ = std::vector<SharedSlot>(EVAL_HASH_SLOTS);
     pawnCache_ = std::vector<SharedSlot>(PAWN_HASH_SLOTS);
     EvalHashTable = evalCache_.data();

@@ -97,12 +97,12 @@ TEST_F(SearchTest, RepetitionAndSetupPositionAreDrawsClampedIntoTheWindow) {
     ClearHashTables(1);
     CopyGameToSearch();
     State.position.nFifty = c.fifty;
-    SetupSignature = 0;
+    State.setupSignature = 0;
     std::memset(State.history, 0, 8 * sizeof(Move));
     State.nHistoryCount = 6;
     if (c.source == SAME_SIDE_EARLIER) State.history[1].sigAfter = sig;   // count - 5
     if (c.source == OTHER_SIDE_EARLIER) State.history[2].sigAfter = sig;  // count - 4
-    if (c.source == SETUP) SetupSignature = sig;
+    if (c.source == SETUP) State.setupSignature = sig;
     State.nPly = 1;   // draws are only recognised below the root
     // A stale line in the caller's record must not survive a node that ends early.
     PvRecord pv;
@@ -114,7 +114,6 @@ TEST_F(SearchTest, RepetitionAndSetupPositionAreDrawsClampedIntoTheWindow) {
     }
     EXPECT_EQ(State.nHistoryCount, 6);
   }
-  SetupSignature = 0;
 }
 
 TEST_F(SearchTest, FiftyMoveRuleDrawsButLeavesAMatedSideMated) {

@@ -25,7 +25,7 @@ TEST(Handshake, Protover2SendsTheFeaturesAndTheOptionsAndOtherVersionsNothing) {
       "feature sigint=0 sigterm=0 reuse=0 analyze=1",
       "feature variants=\"normal\"",
       "feature myname=\"Tolvane 0.85n-64\"",
-      "feature ping=1 memory=1 egt=\"gaviota\"",
+      "feature ping=1 memory=1 smp=1 egt=\"gaviota\"",
       "feature option=\"Clear Hash -button\"",
       "feature option=\"OwnBook -check 1\"",
       "feature option=\"BookFile -string \"",

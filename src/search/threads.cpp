@@ -1,0 +1,130 @@
+// Helper threads of a think (Lazy SMP): started with the think's deepening,
+// stopped and joined when it ends; the results of their finished iterations
+// are kept for the choice of the move played.
+#include "search/threads.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A helper's report: no lines, no input; at the poll points it publishes its
+// node count, which the main thread adds to its own for nodes and speed.
+class HelperReport final : public SearchReport {
+ public:
+  explicit HelperReport(std::atomic<uint64_t> &published) : published_(published) {}
+  void NewBestLine(const SearchState &, int, const char *) override {}
+  void FinalMove(const SearchState &, const Move &, int) override {}
+  void Poll(const SearchState &s) override { published_.store(s.nNodes, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<uint64_t> &published_;
+};
+
+// One helper thread and what it leaves behind. The record outlives the
+// thread: the history table carries over from one think to the next.
+struct Helper {
+  int index = 0;                               // 1 .. nThreads - 1
+  SearchState state;
+  std::atomic<uint64_t> nodes{0};              // published node count
+  HelperReport report{nodes};
+  int completedDepth = 0;                      // deepest finished iteration of this think
+  int completedScore = SCORE_NONE;             // its score
+  Move completedMove{};                        // its best move
+  PvRecord completedPv{};                      // its line
+  std::thread thread;
+};
+
+std::vector<std::unique_ptr<Helper>> Helpers;
+RootSnapshot Root;                             // the think's root, read by every helper
+
+// Helpers spread over the depths: odd helpers take the even depths from 2 on,
+// even helpers the odd ones, so that with two threads one of them is an
+// iteration ahead of the other and fills the table for it.
+bool SkipsDepth(int index, int depth) { return depth > 1 && (depth + index) % 2 == 0; }
+
+void RunHelper(Helper &h) {
+  SearchState &s = h.state;
+  ResetThinkState(s);
+  s.root = &Root;
+  s.report = &h.report;
+  for (int depth = 1; depth <= SEARCH_MAX_PLY; depth++) {
+    if (SkipsDepth(h.index, depth)) continue;
+    s.nIterDepth = depth;
+    const int score = SearchIteration(s);
+    if (StopRequested()) break;
+    if (s.currentPv.count == 0 && s.savedPv.count == 0) break;   // no legal move
+    h.completedDepth = depth;
+    h.completedScore = score;
+    h.completedMove = s.bestMove;
+    h.completedPv = s.savedPv;
+    h.nodes.store(s.nNodes, std::memory_order_relaxed);
+  }
+  h.nodes.store(s.nNodes, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void StartHelpers() {
+  if (nThreads < 1) nThreads = 1;
+  if (nThreads > MAX_THREADS) nThreads = MAX_THREADS;
+  const int wanted = nThreads - 1;
+  while ((int)Helpers.size() > wanted) Helpers.pop_back();
+  while ((int)Helpers.size() < wanted) {
+    Helpers.push_back(std::make_unique<Helper>());
+    Helpers.back()->index = (int)Helpers.size();
+  }
+  if (Helpers.empty()) return;
+
+  Root.position = GamePosition;
+  Root.setupSignature = SetupSignature;
+  int tail = nGameMove < SEARCH_GAME_TAIL ? nGameMove : SEARCH_GAME_TAIL;
+  if (tail < 0) tail = 0;
+  if (tail > 0) std::memcpy(Root.tail, &GameHistory[nGameMove - tail], tail * sizeof(Move));
+  Root.tailCount = tail;
+
+  bStopHelpers = false;
+  for (auto &h : Helpers) {
+    h->completedDepth = 0;
+    h->completedScore = SCORE_NONE;
+    h->nodes.store(0, std::memory_order_relaxed);
+    h->thread = std::thread(RunHelper, std::ref(*h));
+  }
+}
+
+void StopHelpers() {
+  bStopHelpers = true;
+  for (auto &h : Helpers)
+    if (h->thread.joinable()) h->thread.join();
+  bStopHelpers = false;
+}
+
+uint64_t HelperNodes() {
+  uint64_t total = 0;
+  for (const auto &h : Helpers) total += h->nodes.load(std::memory_order_relaxed);
+  return total;
+}
+
+bool TakeBetterHelperLine(SearchState &s, int depth, int *score) {
+  const Helper *best = nullptr;
+  for (const auto &h : Helpers) {
+    if (h->completedDepth <= depth || h->completedPv.count < 1) continue;
+    if (h->completedScore == SCORE_NONE || (*score != SCORE_NONE && h->completedScore <= *score)) continue;
+    if (!best || h->completedDepth > best->completedDepth ||
+        (h->completedDepth == best->completedDepth && h->completedScore > best->completedScore))
+      best = h.get();
+  }
+  if (!best) return false;
+  Move list[MAX_MOVES];
+  const int count = GenerateMoves(GamePosition, list, 0);
+  const int index = FindMove(list, count, best->completedMove);
+  if (index < 0) return false;
+  s.bestMove = list[index];
+  s.currentPv = best->completedPv;
+  s.savedPv = best->completedPv;
+  *score = best->completedScore;
+  return true;
+}

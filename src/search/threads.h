@@ -1,0 +1,30 @@
+// Lazy SMP: helper threads that search the think's root beside the think
+// cycle's own search. They share the transposition table and the evaluation
+// caches (memory/hash.h) and nothing else: each has its own search record,
+// its own copy of the game and a report that says nothing. Only the think
+// cycle's own search (the main thread) reads input, polls, keeps the clock
+// and reports; the helpers stop when its think ends.
+#pragma once
+
+#include <cstdint>
+#include "platform/config.h"
+#include "search/search.h"
+
+// nThreads (platform/config.h) is the number of search threads of a think, the
+// main thread included; 1: no helpers.
+
+// Starts nThreads - 1 helpers on GamePosition, the last records of the game and
+// SetupSignature as they stand now; each deepens on its own until StopHelpers.
+void StartHelpers();
+// Tells the helpers to stop and waits for them; nothing without helpers.
+void StopHelpers();
+// Nodes the helpers of the running (or last) think have searched: their counts
+// as last published, every few thousand nodes and at each finished iteration.
+uint64_t HelperNodes();
+// The think's nodes for its reports and limits: s's own (the main thread's) and the helpers'.
+inline uint64_t SearchedNodes(const SearchState &s) { return s.nNodes + HelperNodes(); }
+// After StopHelpers: when a helper finished an iteration deeper than depth with
+// a score above score, and its move is legal in GamePosition, s takes its best
+// move and line (bestMove, currentPv, savedPv) and *score its score. The move
+// played then comes from the deepest search that found something better.
+bool TakeBetterHelperLine(SearchState &s, int depth, int *score);
