@@ -2,7 +2,8 @@
 # Installs what is missing, builds Tolvane and runs every test: the optimised
 # build first, then the Debian package's tests, then the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer (with the debug
-# build's position checks), the extra tests, and the Windows build
+# build's position checks), the search tests under ThreadSanitizer, the extra
+# tests, and the Windows build
 # cross-built and tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,15 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 # Deep perft and long games shrink in this slower build.
 (cd build-asan && TOLVANE_TEST_QUICK=1 ctest --output-on-failure -j"$jobs")
+
+# The search tests under ThreadSanitizer, with 2 and with 4 search threads:
+# any data race between the helpers and the main thread fails the run.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_TSAN=ON
+cmake --build build-tsan -j"$jobs" --target tolvane test_search
+for threads in 2 4; do
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66" TOLVANE_TEST_QUICK=1 \
+    TOLVANE_TEST_THREADS=$threads ./tests/test_search)
+done
 
 if [ -x tools/extra-tests.sh ]; then
   tools/extra-tests.sh
