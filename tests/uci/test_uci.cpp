@@ -132,7 +132,8 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
         "option name Ponder type check default false", "option name OwnBook type check default true",
         "option name GaviotaTbPath type string default <empty>",
         "option name GaviotaTbCompression type spin default 4 min 0 max 4",
-        "option name Move Overhead type spin default 50 min 0 max 5000"})
+        "option name Move Overhead type spin default 50 min 0 max 5000",
+        "option name Threads type spin default 1 min 1 max 256"})
     EXPECT_TRUE(AnyContains(lines, option)) << option;
   // The identification starts on a line of its own, after the xboard start-up.
   for (const auto &l : lines) {
@@ -264,6 +265,45 @@ TEST(Uci, PonderRunsUntilPonderhitOrStop) {
   engine.Until("info depth");
   engine.Send("stop");
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, game), UciEngine::BestMoveOf(engine.Until("bestmove "))));
+}
+
+// With several threads the limits and stops behave as with one: a depth
+// limit is the last depth reported, a node limit counts every thread's nodes,
+// and infinite, ponder and stop keep their meaning.
+TEST(Uci, ThreadsKeepTheLimitsAndStops) {
+  UciEngine engine;
+  engine.Send("setoption name Threads value 2");
+  engine.Send("position startpos moves e2e4");
+  std::vector<std::string> lines = engine.Go("go depth 7");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "info depth 7 ")) << lines[lines.size() - 2];
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(lines)));
+
+  lines = engine.Go("go nodes 50000");
+  const std::string &summary = lines[lines.size() - 2];
+  size_t at = summary.find(" nodes ");
+  ASSERT_NE(at, std::string::npos) << summary;
+  const long long nodes = atoll(summary.c_str() + at + 7);
+  EXPECT_GE(nodes, 50000);
+  // The main thread checks the count every 256 of its own nodes; a helper may
+  // run on meanwhile, far on when the main thread waits for a busy core.
+  EXPECT_LE(nodes, 4 * 50000);
+
+  engine.Send("position fen 7k/8/8/8/8/8/R7/1R4K1 w - - 0 1");
+  lines = engine.Go("go depth 6");
+  EXPECT_TRUE(AnyContains(lines, "score mate 2"));
+
+  engine.Send("position startpos moves e2e4 e7e5");
+  engine.Send("go infinite");
+  EXPECT_FALSE(AnyContains(engine.Collect(700), "bestmove"));
+  engine.Send("stop");
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(engine.Until("bestmove "))));
+  engine.Send("go ponder wtime 600000 btime 600000");
+  EXPECT_FALSE(AnyContains(engine.Collect(500), "bestmove"));
+  engine.Send("ponderhit");
+  EXPECT_FALSE(AnyContains(engine.Collect(300), "bestmove"));
+  engine.Send("stop");
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(engine.Until("bestmove "))));
 }
 
 // Time limits map onto the xboard clock rules: the budget of the side to
@@ -475,6 +515,8 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
       {"setoption name GaviotaTbCompression value 9", "info string GaviotaTbCompression wants"},
       {"setoption name Move Overhead value -1", "info string Move Overhead wants 0 to 5000 ms"},
       {"setoption name move overhead value 5001", "info string Move Overhead wants 0 to 5000 ms"},
+      {"setoption name Threads value 0", "info string Threads wants a whole number from 1 to 256"},
+      {"setoption name Threads value 257", "info string Threads wants a whole number from 1 to 256"},
       {"setoption name Contempt value 10", "info string unknown option: Contempt"},
       {"setoption value 3", "info string setoption wants"},
       {"ponderhit", "info string ponderhit without a ponder search"},

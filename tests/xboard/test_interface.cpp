@@ -181,6 +181,34 @@ TEST(ProtocolSettings, MemoryAndEgtpath) {
   RemoveTempDir(dir);
 }
 
+// cores sets the search threads of the next think (as threads= in the ini
+// does); a game with two threads, pondering and analysis go on as with one.
+TEST(ProtocolSettings, CoresSetsTheSearchThreads) {
+  Engine engine("logfile=1\nhashsize=1\nthreads=3\n");
+  for (const char *line : {"cores 0", "cores lots", "cores"})
+    EXPECT_EQ(engine.Ask(line), std::vector<std::string>{"Error (cores wants a number of threads, at least 1): cores"})
+        << line;
+  EXPECT_EQ(engine.Ask("cores 1000"), std::vector<std::string>{"# at most 256 search threads"});
+  EXPECT_TRUE(engine.Ask("cores 2").empty());
+
+  for (const char *line : {"new", "hard", "st 1", "e2e4"}) engine.Send(line);
+  std::vector<std::string> lines = UntilMove(engine);
+  EXPECT_EQ(lines.back().rfind("move ", 0), 0u) << lines.back();
+  engine.Send("e2e4");   // no longer legal: an answer while the engine ponders
+  EXPECT_TRUE(Contains(engine.Sync(), "Illegal move"));
+  engine.Send("force");
+  engine.Send("analyze");
+  engine.Process().Collect(300);
+  engine.Send("exit");
+  EXPECT_TRUE(engine.Ask("new").empty());
+  engine.Send("quit");
+  EXPECT_EQ(engine.Process().Wait(10000), 0);
+  const std::string log = ReadLogs(engine.Process().WorkDir());
+  EXPECT_NE(log.find("threads=3\n"), std::string::npos) << log.substr(0, 400);
+  EXPECT_NE(log.find("< Finished cores, 256 threads"), std::string::npos);
+  EXPECT_NE(log.find("< Finished cores, 2 threads"), std::string::npos);
+}
+
 TEST(EngineOptions, XboardDialogSettingsChangeTheEngine) {
   Engine engine;
   // Kibitz: the greeting of a new game.
