@@ -6,6 +6,7 @@
 #include "memory/hash.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
@@ -33,6 +34,9 @@ void NewGame() {
 }
 
 void QuitEngine(int status) {
+  // The helpers search in the tables freed below; they stop first (the main
+  // thread may be ending from a poll inside its own search).
+  StopHelpers();
   FreeHashTables();
   CloseLog();
   ShutdownTablebases();

@@ -304,6 +304,13 @@ TEST(Uci, ThreadsKeepTheLimitsAndStops) {
   EXPECT_FALSE(AnyContains(engine.Collect(300), "bestmove"));
   engine.Send("stop");
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(engine.Until("bestmove "))));
+
+  // quit in the middle of a search ends the engine in order, helpers and all.
+  engine.Send("setoption name Threads value 4");
+  engine.Send("go infinite");
+  engine.Until("info depth 3");
+  engine.Send("quit");
+  EXPECT_EQ(engine.Process().Wait(10000), 0);
 }
 
 // Time limits map onto the xboard clock rules: the budget of the side to
