@@ -24,6 +24,7 @@ namespace {
 size_t HashBytes = 0;
 bool bTablesTouched = false;   // the allocated tables' pages are in memory
 const HashEntry ZeroEntry = {};   // what a stale slot reads as
+constexpr uint64_t HASHFULL_SAMPLE = 1000;  // slots HashFullPerMille reads
 
 constexpr size_t EVAL_HASH_BYTES = size_t(EVAL_HASH_SLOTS) * sizeof(EvalHashEntry);
 constexpr size_t PAWN_HASH_BYTES = size_t(PAWN_HASH_SLOTS) * sizeof(PawnHashEntry);
@@ -166,4 +167,15 @@ void FreeHashTables() {
   LogPrint("Eval Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d\n", nEvalHashSaves,
            nEvalHashBails, nEvalHashProbes, nEvalHashHits);
   ReleaseTables();
+}
+
+int HashFullPerMille() {
+  if (!HashTable) return 0;
+  const uint64_t slots = std::min<uint64_t>(HASHFULL_SAMPLE, nHashMask + 1);
+  uint64_t live = 0;
+  for (uint64_t k = 0; k < slots; k++) {
+    const uint8_t bound = HashTable[k].bound;
+    live += (bound & HASH_GENERATION_MASK) == nHashGeneration && (bound & ~HASH_GENERATION_MASK) != 0;
+  }
+  return (int)(live * 1000 / slots);
 }

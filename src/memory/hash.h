@@ -63,6 +63,9 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int ponderi
 void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
                uint16_t moveFlags, int from, int to);
 void FreeHashTables();          // logs the statistics lines, frees all three tables
+// How full the transposition table is, in thousandths: the live-generation slots
+// among the first thousand (a sample, not a scan); 0 without a table.
+int HashFullPerMille();
 
 // ---- The evaluation's caches (allocated, cleared and freed with the table above) ----
 // One slot of the evaluation cache: full signature and score for the side to move.

@@ -28,6 +28,7 @@ char szEgtbFolder[260] = "";
 char szBookFile[4096] = "";
 int nBestBookMove = 0;
 int nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
+int nMultiPv = 1;
 
 namespace {
 
@@ -57,6 +58,8 @@ void KeepValueText(const char *value, char *text, size_t size) {
 // A moveoverhead= value that is no number from 0 to MAX_MOVE_OVERHEAD_MS, kept
 // until the log exists to say what was used instead.
 char szRefusedOverhead[32] = "";
+// The same for a multipv= value that is no number from 1 to MAX_MULTI_PV.
+char szRefusedMultiPv[32] = "";
 
 // Decimal integer at the start of text, clamped into int; 0 when there is none.
 long ReadNumber(const char *text, long low, long high) {
@@ -109,6 +112,21 @@ void SetMoveOverhead(const char *value) {
   while (value[n] && value[n] != '\n' && value[n] != '\r' && n < sizeof szRefusedOverhead - 1) n++;
   memcpy(szRefusedOverhead, value, n);
   szRefusedOverhead[n] = 0;
+}
+
+// A number from 1 to MAX_MULTI_PV; a larger or smaller one is brought
+// into that range, and a line without a number keeps one line.
+void SetMultiPv(const char *value) {
+  char *end = nullptr;
+  errno = 0;
+  long asWritten = strtol(value, &end, 10);
+  bool number = end != value;
+  if (number) nMultiPv = (int)std::clamp<long>(asWritten, 1, MAX_MULTI_PV);
+  if (number && asWritten == nMultiPv) {
+    szRefusedMultiPv[0] = 0;
+    return;
+  }
+  KeepValueText(value, szRefusedMultiPv, sizeof szRefusedMultiPv);
 }
 
 bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
@@ -187,6 +205,8 @@ void ReadConfiguration(const char *path) {
   nBestBookMove = 0;
   nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
   szRefusedOverhead[0] = 0;
+  nMultiPv = 1;
+  szRefusedMultiPv[0] = 0;
   nRefusedHash = 0;
   szRefusedHash[0] = 0;
   nRefusedEgtbCompression = 0;
@@ -220,6 +240,8 @@ void ReadConfiguration(const char *path) {
       nBestBookMove = line[13] == '1';
     } else if (KeyIs(line, "moveoverhead=")) {
       SetMoveOverhead(line + 13);
+    } else if (KeyIs(line, "multipv=")) {
+      SetMultiPv(line + 8);
     }
   }
   fclose(file);
@@ -273,6 +295,10 @@ void OpenLog() {
   if (szRefusedOverhead[0])
     LogPrint("moveoverhead=%s is no number from 0 to %d ms: %d is used\n", szRefusedOverhead,
              MAX_MOVE_OVERHEAD_MS, nMoveOverhead);
+  if (nMultiPv != 1 || szRefusedMultiPv[0]) LogPrint("multipv=%d\n", nMultiPv);
+  if (szRefusedMultiPv[0])
+    LogPrint("multipv=%s is no number from 1 to %d: %d is used\n", szRefusedMultiPv, MAX_MULTI_PV,
+             nMultiPv);
   if (nRefusedHash)
     LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u MB\n",
              szRefusedHash, nRefusedHashKept / HASH_ENTRIES_PER_MB);

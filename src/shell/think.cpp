@@ -61,6 +61,7 @@ int StartThink(Move *rootMoves) {
   // otherwise here, before the think's clock starts.
   TouchHashTables();
   ResetThinkState(ThinkState());
+  ThinkState().nMultiPv = nMultiPv;
   nPonderTime = 0;
   nThinkStart = TickCount();
   if (nEngineMode != ENGINE_ANALYZING) {

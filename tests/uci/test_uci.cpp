@@ -30,6 +30,13 @@ bool AnyContains(const std::vector<std::string> &lines, const std::string &text)
   return false;
 }
 
+bool AnyMatches(const std::vector<std::string> &lines, const std::string &pattern) {
+  const std::regex re(pattern);
+  for (const auto &l : lines)
+    if (std::regex_match(l, re)) return true;
+  return false;
+}
+
 // Legal moves of a position given as a FEN and UCI moves after it, in UCI text.
 std::vector<std::string> LegalMoves(const std::string &fen, const std::vector<std::string> &moves = {}) {
   InitAttackTables();
@@ -209,7 +216,7 @@ TEST(Uci, DepthLimitAndMateScores) {
   engine.Send("position fen 6k1/5ppp/8/8/8/8/8/R3K3 w Q - 0 1");
   std::vector<std::string> lines = engine.Go("go depth 3");
   EXPECT_EQ(UciEngine::BestMoveOf(lines), "a1a8");
-  EXPECT_TRUE(AnyContains(lines, "info depth 3 score mate 1 "));
+  EXPECT_TRUE(AnyMatches(lines, "info depth 3 seldepth [0-9]+ multipv 1 score mate 1 .*"));
   for (const auto &l : lines) EXPECT_EQ(l.find("info depth 4"), std::string::npos) << l;
   lines = engine.Go("go mate 1");  // searched as depth 1
   EXPECT_TRUE(AnyContains(lines, "info string go: mate 1 is searched as depth 1"));
@@ -217,7 +224,7 @@ TEST(Uci, DepthLimitAndMateScores) {
 
   engine.Send("position startpos");
   lines = engine.Go("go depth 5");
-  EXPECT_TRUE(AnyContains(lines, "info depth 5 score cp "));
+  EXPECT_TRUE(AnyMatches(lines, "info depth 5 seldepth [0-9]+ multipv 1 score cp .*"));
   for (const auto &l : lines) {
     EXPECT_EQ(l.find("info depth 6"), std::string::npos) << l;
     if (StartsWith(l, "info depth") && l.find(" pv ") != std::string::npos) {
@@ -420,7 +427,7 @@ TEST(Uci, BookMovesComeAtOnceWithTheirLineUnlessOwnBookIsOffOrTheSearchIsInfinit
     std::string move = UciEngine::BestMoveOf(lines);
     EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), move));
     EXPECT_EQ(lines[0], "info string book move");
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex("info depth 0 score cp -?[0-9]+ nodes 0 time [0-9]+ pv " + move)))
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("info depth 0 score cp -?[0-9]+ nodes 0 time [0-9]+ nps 0 pv " + move)))
         << lines[1];
 
     engine.Send("go infinite");
