@@ -161,14 +161,15 @@ PONDER_FLAG=-xponder
 FIRST_OPTIONS=""
 [ "$MULTIPV" != 1 ] && FIRST_OPTIONS="MultiPV=$MULTIPV"
 if [ "$PG_BOOK" = 1 ]; then
-  # White's moves of a won game are what make-book keeps; no own book opens 1. a3.
+  # White's moves of a won game are what make-book keeps; no own book opens
+  # 1. a3. The book lies in the engine's folder, where Tolvane finds a bare
+  # name (under Wine too).
   printf '[Event "book"]\n[Result "1-0"]\n\n1. a3 e5 2. b4 1-0\n' > "$OUT/book.pgn"
-  polyglot make-book -pgn "$OUT/book.pgn" -bin "$OUT/book.bin" -min-game 1 > "$OUT/book.out" 2>&1 &&
-    [ -s "$OUT/book.bin" ] || { echo "xboard-match: polyglot make-book failed (see $OUT/book.out)" >&2; exit 2; }
-  FIRST_OPTIONS+="${FIRST_OPTIONS:+,}BookFile=$OUT/book.bin"
+  polyglot make-book -pgn "$OUT/book.pgn" -bin "$OUT/first/polyglot-book.bin" -min-game 1 > "$OUT/book.out" 2>&1 &&
+    [ -s "$OUT/first/polyglot-book.bin" ] ||
+    { echo "xboard-match: polyglot make-book failed (see $OUT/book.out)" >&2; exit 2; }
+  FIRST_OPTIONS+="${FIRST_OPTIONS:+,}BookFile=polyglot-book.bin"
 fi
-# xboard splits the option list at commas.
-case "$OUT" in *,*) [ -n "$FIRST_OPTIONS" ] && { echo "xboard-match: a comma in $OUT" >&2; exit 2; } ;; esac
 
 TC_TEXT=$(printf '%d:%02d' $(( TC / 60 )) $(( TC % 60 )))
 echo "xboard-match: $GAMES game(s), $FIRST_NAME vs $OPPONENT, $TC_TEXT + ${INC}s, folder $OUT"

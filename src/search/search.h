@@ -1,8 +1,9 @@
-// The search: iteration with aspiration window, principal alpha-beta search,
-// quiescence with static exchange and move ordering. It works on one record
-// (SearchState) and tells its front end what it finds through an interface
-// (SearchReport); the front end formats the lines, reads input at the poll
-// points and decides on the clock. It includes nothing of a front end.
+// The search: iteration with aspiration window (one root line or several),
+// principal alpha-beta search, quiescence with static exchange and move
+// ordering. It works on one record (SearchState) and tells its front end what
+// it finds through an interface (SearchReport); the front end formats the
+// lines, reads input at the poll points and decides on the clock. It includes
+// nothing of a front end.
 #pragma once
 
 #include <cassert>
@@ -56,6 +57,8 @@ class SearchReport {
  public:
   // A new best line at the root of the running iteration: s.currentPv, with
   // score for the side to move; marker "!" a fail high, "?" a fail low, "" exact.
+  // An iteration of several lines reports each once it has them all, best
+  // first, s.nPvIndex its rank (0 the best) and marker "".
   virtual void NewBestLine(const SearchState &s, int score, const char *marker) = 0;
   // The think is over and move (legal in GamePosition) is the one played,
   // score its last known score; s holds the search that chose it.
