@@ -9,7 +9,8 @@ if [ -x tools/valgrind-game.sh ]; then
 fi
 if [ -x tools/xboard-match.sh ]; then
   tools/xboard-match.sh --ci
-  # The UCI front end under a real UCI client: polyglot between xboard and Tolvane.
+  # The UCI front end under a real UCI client: polyglot between xboard and
+  # Tolvane, which shows three lines and opens from a Polyglot book built here.
   tools/xboard-match.sh --ci-uci
   # A clock shorter than its increment, from the first move (about 30 s).
   tools/xboard-match.sh --ci-clock

@@ -7,7 +7,8 @@
 #
 #   tools/xboard-match.sh --ci                 two short self-play games (test run)
 #   tools/xboard-match.sh --ci-uci             two short games, Tolvane in UCI mode
-#                                              through polyglot, pondering (test run)
+#                                              through polyglot, pondering, three lines
+#                                              and a Polyglot book (test run)
 #   tools/xboard-match.sh --ci-clock           one short self-play game on a clock
 #                                              shorter than its increment (test run)
 #   tools/xboard-match.sh --games 20 --opponent fairymax --tc 60 --inc 1
@@ -15,12 +16,20 @@
 # Options:
 #   --ci              the short version: 2 games, 15 s + 0.2 s, draw after 100 moves
 #   --ci-uci          2 games, 10 s + 0.1 s, draw after 80 moves, --uci --ponder
+#                     --multipv 3 --polyglot-book
 #   --ci-clock        1 game, 1 s + 3 s, draw after 5 moves, --no-book: the first
 #                     move is searched with less on the clock than the increment
 #   --uci             Tolvane (the first engine) speaks UCI, through polyglot as
 #                     xboard's adapter; the opponent stays as chosen
 #   --ponder          both engines ponder (default: pondering off)
 #   --no-book         Tolvane plays without its opening books, searching every move
+#   --multipv N       Tolvane (the first engine) searches and shows N lines: its
+#                     MultiPV option, set as an interface sets it; the debug log
+#                     must then show several lines at one depth
+#   --polyglot-book   Tolvane (the first engine) plays from a Polyglot book that
+#                     polyglot make-book builds here from a small PGN (1. a3 for
+#                     White), named by its BookFile option; the first game, where
+#                     it is White, must open 1. a3
 #   --games N         games in the match, colours alternating (default 10)
 #   --tc SECONDS      each side's base time in whole seconds (default 30)
 #   --inc SECONDS     increment per move, may be fractional (default 0.5)
@@ -46,18 +55,20 @@ ROOT=$PWD
 export PATH="$PATH:/usr/games"
 
 GAMES=10 TC=30 INC=0.5 MAX_MOVES=150 TIMEOUT="" OUT="" ENGINE="$ROOT/build/tolvane"
-OPPONENT=self LOG=0 KEEP=0 UCI=0 PONDER=0 NO_BOOK=0
+OPPONENT=self LOG=0 KEEP=0 UCI=0 PONDER=0 NO_BOOK=0 MULTIPV=1 PG_BOOK=0
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --ci) GAMES=2 TC=15 INC=0.2 MAX_MOVES=100 ;;
-    --ci-uci) GAMES=2 TC=10 INC=0.1 MAX_MOVES=80 UCI=1 PONDER=1 ;;
+    --ci-uci) GAMES=2 TC=10 INC=0.1 MAX_MOVES=80 UCI=1 PONDER=1 MULTIPV=3 PG_BOOK=1 ;;
     --ci-clock) GAMES=1 TC=1 INC=3 MAX_MOVES=5 NO_BOOK=1 ;;
     --uci) UCI=1 ;;
     --ponder) PONDER=1 ;;
     --no-book) NO_BOOK=1 ;;
+    --multipv) MULTIPV="${2:-}"; shift ;;
+    --polyglot-book) PG_BOOK=1 ;;
     --games) GAMES="${2:-}"; shift ;;
     --tc) TC="${2:-}"; shift ;;
     --inc) INC="${2:-}"; shift ;;
@@ -80,9 +91,11 @@ is_uint "$TC" && [ "$TC" -ge 1 ] || { echo "xboard-match: --tc wants whole secon
 [[ "$INC" =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "xboard-match: --inc wants seconds" >&2; exit 2; }
 is_uint "$MAX_MOVES" || { echo "xboard-match: --max-moves wants a count" >&2; exit 2; }
 [ -z "$TIMEOUT" ] || is_uint "$TIMEOUT" || { echo "xboard-match: --timeout wants seconds" >&2; exit 2; }
+is_uint "$MULTIPV" && [ "$MULTIPV" -ge 1 ] && [ "$MULTIPV" -le 256 ] ||
+  { echo "xboard-match: --multipv wants 1 to 256" >&2; exit 2; }
 
 tools_needed="xboard xvfb-run timeout"
-[ "$UCI" = 1 ] && tools_needed+=" polyglot"
+{ [ "$UCI" = 1 ] || [ "$PG_BOOK" = 1 ]; } && tools_needed+=" polyglot"
 for tool in $tools_needed; do
   command -v "$tool" >/dev/null || { echo "xboard-match: $tool is not installed" >&2; exit 2; }
 done
@@ -110,7 +123,7 @@ fi
 mkdir -p "$OUT" || exit 2
 OUT=$(cd "$OUT" && pwd)
 rm -rf "$OUT/home" "$OUT/first" "$OUT/second" "$OUT/events" "$OUT/wine"
-rm -f "$OUT/games.pgn" "$OUT/xboard-debug.log" "$OUT/xboard.out" "$OUT/polyglot.log"
+rm -f "$OUT/games.pgn" "$OUT/xboard-debug.log" "$OUT/xboard.out" "$OUT/polyglot.log" "$OUT"/book.*
 mkdir -p "$OUT/home" "$OUT/events"
 
 XB_NAME=xboard-match XB_OUT="$OUT" XB_ROOT="$ROOT" XB_LOG="$LOG" XB_NO_BOOK="$NO_BOOK"
@@ -143,11 +156,26 @@ fi
 PONDER_FLAG=-xponder
 [ "$PONDER" = 1 ] && PONDER_FLAG=-ponder
 
+# Tolvane's own options, sent by xboard as its engine dialog would (polyglot
+# passes them on as UCI setoption).
+FIRST_OPTIONS=""
+[ "$MULTIPV" != 1 ] && FIRST_OPTIONS="MultiPV=$MULTIPV"
+if [ "$PG_BOOK" = 1 ]; then
+  # White's moves of a won game are what make-book keeps; no own book opens
+  # 1. a3. The book lies in the engine's folder, where Tolvane finds a bare
+  # name (under Wine too).
+  printf '[Event "book"]\n[Result "1-0"]\n\n1. a3 e5 2. b4 1-0\n' > "$OUT/book.pgn"
+  polyglot make-book -pgn "$OUT/book.pgn" -bin "$OUT/first/polyglot-book.bin" -min-game 1 > "$OUT/book.out" 2>&1 &&
+    [ -s "$OUT/first/polyglot-book.bin" ] ||
+    { echo "xboard-match: polyglot make-book failed (see $OUT/book.out)" >&2; exit 2; }
+  FIRST_OPTIONS+="${FIRST_OPTIONS:+,}BookFile=polyglot-book.bin"
+fi
+
 TC_TEXT=$(printf '%d:%02d' $(( TC / 60 )) $(( TC % 60 )))
 echo "xboard-match: $GAMES game(s), $FIRST_NAME vs $OPPONENT, $TC_TEXT + ${INC}s, folder $OUT"
 
 xb_start "$TIMEOUT" "$OUT/xboard.out" "$OUT/xboard-debug.log" \
-  -fcp "$FIRST_COMMAND" -fd "$OUT/first" \
+  -fcp "$FIRST_COMMAND" -fd "$OUT/first" -firstOptions "$FIRST_OPTIONS" \
   -scp "$OUT/second/engine.sh" -sd "$OUT/second" \
   -mg "$GAMES" -tc "$TC_TEXT" -inc "$INC" "$PONDER_FLAG" \
   -adjudicateDrawMoves "$MAX_MOVES" -sgf "$OUT/games.pgn"
@@ -186,6 +214,33 @@ done <<< "$results"
 
 missing=$(( GAMES > played ? GAMES - played : 0 ))  # never started or never saved
 problems=""
+# The Polyglot book's move opens the first game, where Tolvane is White.
+if [ "$PG_BOOK" = 1 ] && [ -f "$OUT/games.pgn" ]; then
+  opening=$(awk '/^\[/ { if (seen) exit; next } NF { seen = 1; for (i = 1; i <= NF; i++) if ($i !~ /^[0-9]+\.$/) { print $i; exit } }' "$OUT/games.pgn")
+  if [ "$opening" = a3 ]; then
+    echo "xboard-match: the first game opened with the Polyglot book's 1. a3"
+  else
+    problems+="  the first game opened with ${opening:-nothing}, not the Polyglot book's a3"$'\n'
+  fi
+fi
+# Several lines: at some depth, MULTIPV thinking lines of Tolvane's with
+# different first moves (a ponder move in brackets comes before them), and in
+# UCI mode the info lines with multipv MULTIPV that polyglot passed on.
+if [ "$MULTIPV" -gt 1 ]; then
+  if awk -v n="$MULTIPV" '
+      $2 == "<first" && $3 == ":" && $4 ~ /^[0-9]+$/ && $5 ~ /^[-+]?[0-9]+$/ {
+        move = $8; if (move ~ /^\(/) move = $9
+        if ($4 != depth) { depth = $4; split("", seen); count = 0 }
+        if (!(move in seen)) { seen[move] = 1; count++ }
+        if (count >= n) found = 1
+      }
+      END { exit found ? 0 : 1 }' "$OUT/xboard-debug.log" &&
+     { [ "$UCI" = 0 ] || grep -q "Engine->Adapter: info depth .* multipv $MULTIPV " "$OUT/polyglot.log"; }; then
+    echo "xboard-match: xboard received $MULTIPV lines at one depth from Tolvane"
+  else
+    problems+="  no depth with $MULTIPV lines from Tolvane in xboard-debug.log"$'\n'
+  fi
+fi
 [ "$missing" -gt 0 ] && problems+="  $missing game(s) never finished"$'\n'
 [ "$xboard_status" = 124 ] || [ "$xboard_status" = 137 ] && problems+="  the match ran past its limit of ${TIMEOUT}s"$'\n'
 [ -n "$crashed" ] && problems+="$(echo "$crashed" | sed 's/^/  /')"$'\n'

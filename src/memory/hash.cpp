@@ -24,6 +24,7 @@ namespace {
 
 size_t HashBytes = 0;
 bool bTablesTouched = false;   // the allocated tables' pages are in memory
+constexpr uint64_t HASHFULL_SAMPLE = 1000;  // slots HashFullPerMille reads
 
 constexpr size_t EVAL_HASH_BYTES = size_t(EVAL_HASH_SLOTS) * sizeof(SharedSlot);
 constexpr size_t PAWN_HASH_BYTES = size_t(PAWN_HASH_SLOTS) * sizeof(SharedSlot);
@@ -184,4 +185,17 @@ void FreeHashTables() {
   LogPrint("Eval Hash Stats: Saves = %d, Bails = %d, Probes = %d, Hits = %d\n", nEvalHashSaves.load(),
            nEvalHashBails.load(), nEvalHashProbes.load(), nEvalHashHits.load());
   ReleaseTables();
+}
+
+int HashFullPerMille() {
+  if (!HashTable) return 0;
+  const uint64_t slots = std::min<uint64_t>(HASHFULL_SAMPLE, nHashMask + 1);
+  uint64_t live = 0;
+  for (uint64_t k = 0; k < slots; k++) {
+    uint64_t data;
+    ReadSlot(HashTable[k], &data);
+    const uint8_t bound = UnpackEntry(0, data).bound;
+    live += (bound & HASH_GENERATION_MASK) == nHashGeneration && (bound & ~HASH_GENERATION_MASK) != 0;
+  }
+  return (int)(live * 1000 / slots);
 }

@@ -94,6 +94,9 @@ int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int ponderi
 void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
                uint16_t moveFlags, int from, int to);
 void FreeHashTables();          // logs the statistics lines, frees all three tables
+// How full the transposition table is, in thousandths: the live-generation slots
+// among the first thousand (a sample, not a scan); 0 without a table.
+int HashFullPerMille();
 
 // ---- The evaluation's caches (allocated, cleared and freed with the table above) ----
 // A slot of either cache holds a key (the evaluation cache: the full signature,

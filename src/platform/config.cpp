@@ -29,6 +29,7 @@ char szBookFile[4096] = "";
 int nBestBookMove = 0;
 int nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 int nThreads = 1;
+int nMultiPv = 1;
 
 namespace {
 
@@ -58,8 +59,9 @@ void KeepValueText(const char *value, char *text, size_t size) {
 // A moveoverhead= value that is no number from 0 to MAX_MOVE_OVERHEAD_MS, kept
 // until the log exists to say what was used instead.
 char szRefusedOverhead[32] = "";
-
-// A threads= value that is no number from 1 to MAX_THREADS, kept for the log.
+// The same for a multipv= value that is no number from 1 to MAX_MULTI_PV, and a
+// threads= value that is no number from 1 to MAX_THREADS.
+char szRefusedMultiPv[32] = "";
 char szRefusedThreads[32] = "";
 
 // Decimal integer at the start of text, clamped into int; 0 when there is none.
@@ -97,37 +99,21 @@ void SetEgtbCompression(const char *value) {
   KeepValueText(value, szRefusedEgtbCompression, sizeof szRefusedEgtbCompression);
 }
 
-// A number from 0 to MAX_MOVE_OVERHEAD_MS; a larger or smaller one is brought
-// into that range, and a line without a number keeps the default.
-void SetMoveOverhead(const char *value) {
-  char *end = nullptr;
-  errno = 0;
-  long asWritten = strtol(value, &end, 10);
-  bool number = end != value;
-  if (number) nMoveOverhead = (int)std::clamp<long>(asWritten, 0, MAX_MOVE_OVERHEAD_MS);
-  if (number && asWritten == nMoveOverhead) {
-    szRefusedOverhead[0] = 0;
-    return;
-  }
-  size_t n = 0;
-  while (value[n] && value[n] != '\n' && value[n] != '\r' && n < sizeof szRefusedOverhead - 1) n++;
-  memcpy(szRefusedOverhead, value, n);
-  szRefusedOverhead[n] = 0;
-}
-
-// A number from 1 to MAX_THREADS; a larger or smaller one is brought into that
-// range, and a line without a number keeps one thread.
-void SetThreads(const char *value) {
+// A whole number from low to high for setting: a larger or smaller one is
+// brought into that range, and a line without a number leaves the setting as
+// it is. Unless the value was used as written, its text is kept in refused
+// until the log exists to say what was used instead.
+void SetClampedNumber(const char *value, int &setting, long low, long high, char (&refused)[32]) {
   char *end = nullptr;
   errno = 0;
   const long asWritten = strtol(value, &end, 10);
   const bool number = end != value;
-  if (number) nThreads = (int)std::clamp<long>(asWritten, 1, MAX_THREADS);
-  if (number && asWritten == nThreads) {
-    szRefusedThreads[0] = 0;
+  if (number) setting = (int)std::clamp<long>(asWritten, low, high);
+  if (number && asWritten == setting) {
+    refused[0] = 0;
     return;
   }
-  KeepValueText(value, szRefusedThreads, sizeof szRefusedThreads);
+  KeepValueText(value, refused, sizeof refused);
 }
 
 bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
@@ -208,6 +194,8 @@ void ReadConfiguration(const char *path) {
   szRefusedOverhead[0] = 0;
   nThreads = 1;
   szRefusedThreads[0] = 0;
+  nMultiPv = 1;
+  szRefusedMultiPv[0] = 0;
   nRefusedHash = 0;
   szRefusedHash[0] = 0;
   nRefusedEgtbCompression = 0;
@@ -240,9 +228,11 @@ void ReadConfiguration(const char *path) {
     } else if (KeyIs(line, "bestbookmove=")) {
       nBestBookMove = line[13] == '1';
     } else if (KeyIs(line, "moveoverhead=")) {
-      SetMoveOverhead(line + 13);
+      SetClampedNumber(line + 13, nMoveOverhead, 0, MAX_MOVE_OVERHEAD_MS, szRefusedOverhead);
     } else if (KeyIs(line, "threads=")) {
-      SetThreads(line + 8);
+      SetClampedNumber(line + 8, nThreads, 1, MAX_THREADS, szRefusedThreads);
+    } else if (KeyIs(line, "multipv=")) {
+      SetClampedNumber(line + 8, nMultiPv, 1, MAX_MULTI_PV, szRefusedMultiPv);
     }
   }
   fclose(file);
@@ -299,6 +289,10 @@ void OpenLog() {
   if (nThreads != 1 || szRefusedThreads[0]) LogPrint("threads=%d\n", nThreads);
   if (szRefusedThreads[0])
     LogPrint("threads=%s is no number from 1 to %d: %d is used\n", szRefusedThreads, MAX_THREADS, nThreads);
+  if (nMultiPv != 1 || szRefusedMultiPv[0]) LogPrint("multipv=%d\n", nMultiPv);
+  if (szRefusedMultiPv[0])
+    LogPrint("multipv=%s is no number from 1 to %d: %d is used\n", szRefusedMultiPv, MAX_MULTI_PV,
+             nMultiPv);
   if (nRefusedHash)
     LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u MB\n",
              szRefusedHash, nRefusedHashKept / HASH_ENTRIES_PER_MB);

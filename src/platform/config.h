@@ -29,6 +29,10 @@ constexpr int DEFAULT_MOVE_OVERHEAD_MS = 50, MAX_MOVE_OVERHEAD_MS = 5000;
 // Threads and xboard's cores command.
 extern int nThreads;
 constexpr int MAX_THREADS = 256;
+// multipv= root lines each iteration searches and reports, 1 to MAX_MULTI_PV
+// (1: one line, the plain search). A UCI and xboard option too.
+extern int nMultiPv;
+constexpr int MAX_MULTI_PV = 256;
 // Sets szEgtbFolder from a folder list as egtbfolder= takes it: the rest of the
 // line, blanks around each folder left out and the double quotes around a
 // folder taken off (so C:\Program Files\... fits with or without them);

@@ -1,6 +1,7 @@
 // One iteration of the iterative deepening: copies the game into the search's
 // records, searches the root inside an aspiration window and decides which
 // score, best move and principal variation the think cycle receives.
+#include <algorithm>
 #include <cstring>
 
 #include "memory/hash.h"
@@ -53,43 +54,58 @@ int SearchIteration(SearchState &s) {
   }
   s.currentPv.count = 0;
 
-  int result;
+  s.nSelDepth = 0;
+  s.nPvLines = 0;
+  s.nPvIndex = 0;
+
   if (depth <= 1) {
     s.nPrevScore = SCORE_NONE;
     s.savedPv.count = 0;
+    s.nLines = 0;
     ClearKillers(s);
-    result = RootSearch(s, depth, -SCORE_INFINITE, SCORE_INFINITE, s.currentPv, 0);
-  } else if (s.position.nPieces <= 5 && nEgtbAvailable) {
-    result = RootSearch(s, depth, -SCORE_INFINITE, SCORE_INFINITE, s.currentPv, 0);
-  } else {
-    // Without an accepted score there is nothing to centre a window on.
-    const bool haveCentre = s.nPrevScore != SCORE_NONE;
-    int alpha = haveCentre ? s.nPrevScore - ASPIRATION_HALF : -SCORE_INFINITE;
-    int beta = haveCentre ? s.nPrevScore + ASPIRATION_HALF : SCORE_INFINITE;
-    for (int attempt = 1;; attempt++) {
-      if (attempt >= 3) {
-        alpha = -SCORE_INFINITE;
-        beta = SCORE_INFINITE;
-      } else if (alpha < -SCORE_INFINITE) {
-        alpha = -SCORE_INFINITE;
-      } else if (beta > SCORE_INFINITE) {
-        beta = SCORE_INFINITE;
-      }
-      result = RootSearch(s, depth, alpha, beta, s.currentPv, 0);
-      if (nEngineCommand == COMMAND_ABORT) return 0;
-      if (StopRequested()) break;
-      if (alpha < result && result < beta) break;
-      CopyPv(s.savedPv, s.currentPv);
-      s.currentPv.count = 0;
-      // A failure of the full window cannot be cured by widening: stop
-      // trying and let the acceptance fall back on the saved line.
-      if (alpha <= -SCORE_INFINITE && beta >= SCORE_INFINITE) break;
-      if (result > alpha) beta += ASPIRATION_WIDEN;
-      else alpha -= ASPIRATION_WIDEN;
-    }
   }
-
+  if (s.nMultiPv > 1) {
+    const int lines = std::min(s.nMultiPv, CountRootMoves(s));
+    if (lines > 1) return SearchRootLines(s, lines);
+  }
+  const int result = SearchRootWindow(s, depth, s.nPrevScore, s.savedPv);
   if (nEngineCommand == COMMAND_ABORT) return 0;
+  return AcceptRootResult(s, result);
+}
+
+int SearchRootWindow(SearchState &s, int depth, int centre, PvRecord &failed) {
+  if (depth <= 1 || (s.position.nPieces <= 5 && nEgtbAvailable))
+    return RootSearch(s, depth, -SCORE_INFINITE, SCORE_INFINITE, s.currentPv, 0);
+  // Without an accepted score there is nothing to centre a window on.
+  const bool haveCentre = centre != SCORE_NONE;
+  int alpha = haveCentre ? centre - ASPIRATION_HALF : -SCORE_INFINITE;
+  int beta = haveCentre ? centre + ASPIRATION_HALF : SCORE_INFINITE;
+  int result;
+  for (int attempt = 1;; attempt++) {
+    if (attempt >= 3) {
+      alpha = -SCORE_INFINITE;
+      beta = SCORE_INFINITE;
+    } else if (alpha < -SCORE_INFINITE) {
+      alpha = -SCORE_INFINITE;
+    } else if (beta > SCORE_INFINITE) {
+      beta = SCORE_INFINITE;
+    }
+    result = RootSearch(s, depth, alpha, beta, s.currentPv, 0);
+    if (nEngineCommand == COMMAND_ABORT) return 0;
+    if (StopRequested()) break;
+    if (alpha < result && result < beta) break;
+    CopyPv(failed, s.currentPv);
+    s.currentPv.count = 0;
+    // A failure of the full window cannot be cured by widening: stop
+    // trying and let the acceptance fall back on the saved line.
+    if (alpha <= -SCORE_INFINITE && beta >= SCORE_INFINITE) break;
+    if (result > alpha) beta += ASPIRATION_WIDEN;
+    else alpha -= ASPIRATION_WIDEN;
+  }
+  return result;
+}
+
+int AcceptRootResult(SearchState &s, int result) {
   if (s.currentPv.count >= 1 && result != SCORE_INFINITE && result != -SCORE_INFINITE) {
     s.nPrevScore = result;
     s.bestMove = s.currentPv.moves[0];
@@ -110,6 +126,8 @@ void ResetThinkState(SearchState &s) {
   // Nothing from an earlier think may pass for this think's line.
   s.currentPv.count = 0;
   s.savedPv.count = 0;
+  s.nTbHits = 0;
+  s.nLines = 0;
 }
 
 void PrepareFixedDepthSearch(SearchState &s) {
@@ -121,6 +139,7 @@ void PrepareFixedDepthSearch(SearchState &s) {
   // The result must not depend on which tablebase files are installed.
   nEgtbAvailable = 0;
   s.report = &QuietReport();
+  s.nMultiPv = 1;
   nPollMask = POLL_MASK_NEVER;
   nEngineMode = ENGINE_THINKING;
   nEngineCommand = COMMAND_NONE;

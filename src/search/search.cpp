@@ -62,6 +62,18 @@ int KeepSearchMoves(Move *list, int count) {
   return kept;
 }
 
+// Leaves out the root moves that begin the lines found before line
+// s.nPvIndex of this iteration; returns how many are left.
+int DropFoundLines(const SearchState &s, Move *list, int count) {
+  int kept = 0;
+  for (int k = 0; k < count; k++) {
+    bool found = false;
+    for (int j = 0; j < s.nPvIndex && !found; j++) found = IdenticalMove(s.lines[(size_t)j].pv.moves[0], list[k]);
+    if (!found) list[kept++] = list[k];
+  }
+  return kept;
+}
+
 // Index of the move in list identical to m (a move of this same node), or -1.
 int IndexOfMove(const Move *list, int count, const Move &m) {
   for (int k = 0; k < count; k++)
@@ -70,6 +82,9 @@ int IndexOfMove(const Move *list, int count, const Move &m) {
 }
 
 void RootReport(SearchState &s, int score, int alpha, int beta) {
+  // A later line's failures are no reason to think longer, and several
+  // lines go out together once the iteration has them.
+  if (s.nPvIndex > 0) return;
   s.nFailHighPending = 0;
   const char *marker = "";
   if (score <= alpha) {
@@ -79,7 +94,7 @@ void RootReport(SearchState &s, int score, int alpha, int beta) {
     marker = "!";
     if (score < 300) s.nFailHighPending = 1;
   }
-  s.report->NewBestLine(s, score, marker);
+  if (s.nPvLines == 0) s.report->NewBestLine(s, score, marker);
 }
 
 // Says nothing and lets the search run to its own end.
@@ -88,6 +103,7 @@ class Quiet final : public SearchReport {
   void NewBestLine(const SearchState &, int, const char *) override {}
   void FinalMove(const SearchState &, const Move &, int) override {}
   void Poll(const SearchState &) override {}
+  void RootMove(const SearchState &, const Move &, int) override {}
 };
 
 }  // namespace
@@ -117,6 +133,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
 
   AssertNodeEntry(s, alpha, beta);
   s.nNodes++;
+  if (s.nPly > s.nSelDepth) s.nSelDepth = s.nPly;
   child.count = 0;
   // The caller's record starts empty, so a node that ends without a best
   // move never hands back a line left over from an earlier sibling.
@@ -153,6 +170,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
     int v = ProbeTablebase(pos, soft);
     // 1 is "no answer"; -1 ("not in use") is never a real score either.
     if (v != 1 && v != -1) {
+      s.nTbHits++;
       if (v > 0) v -= s.nPly;
       else if (v < 0) v += s.nPly;
       return std::clamp(v, alpha, beta);
@@ -209,6 +227,9 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
     const int score = pos.nInCheck ? s.nPly - SCORE_MATE : 0;
     return std::clamp(score, alpha, beta);
   }
+  // A later root line leaves out moves, which makes no move a single reply.
+  const int replies = count;
+  if (s.nPly == 0 && s.nPvIndex > 0) count = DropFoundLines(s, list, count);
 
   const int hashIndex = hashMove.nFrom != HASH_NO_MOVE ? IndexOfMove(list, count, hashMove) : -1;
   if (hashIndex >= 0) list[hashIndex].nScore += HASH_MOVE_BONUS;
@@ -235,6 +256,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   for (int i = 0; i < count; i++) {
     SelectMove(list, count, i);
     Move &move = list[i];
+    if (s.nPly == 0) s.report->RootMove(s, move, s.nPvIndex + i + 1);
     // The first move often cuts. Once it has not, the node likely searches
     // every move: the table slots of all the rest are asked for at once, so
     // that their address translations and loads overlap with each other and
@@ -261,7 +283,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
     }
 
     bool extended = false;
-    if (s.nExtensions < MAX_EXTENSIONS && ((move.nFlags & MF_CHECK) || count == 1)) {
+    if (s.nExtensions < MAX_EXTENSIONS && ((move.nFlags & MF_CHECK) || replies == 1)) {
       R--;
       s.nExtensions++;
       extended = true;
@@ -294,15 +316,17 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
       if (score > alpha) bound = HASH_EXACT;
       if (score >= beta) {
         UpdateKillers(s, move, score, s.nPly);
-        StoreHash(sig, depth, s.nPly, beta, HASH_LOWER, move.nFlags, move.nFrom, move.nTo);
+        if (s.nPly > 0 || s.nPvIndex == 0)
+          StoreHash(sig, depth, s.nPly, beta, HASH_LOWER, move.nFlags, move.nFrom, move.nTo);
         return beta;
       }
       alpha = score;
-      if (s.nPly == 0) s.nRootScore = score;
+      if (s.nPly == 0 && s.nPvIndex == 0) s.nRootScore = score;
     }
   }
 
   if (StopRequested()) return alpha;
-  StoreHash(sig, depth, s.nPly, alpha, bound, bestFlags, bestFrom, bestTo);
+  // A later root line's score is that of the moves it kept, not the root's.
+  if (s.nPly > 0 || s.nPvIndex == 0) StoreHash(sig, depth, s.nPly, alpha, bound, bestFlags, bestFrom, bestTo);
   return alpha;
 }

@@ -1,13 +1,15 @@
-// The search: iteration with aspiration window, principal alpha-beta search,
-// quiescence with static exchange and move ordering. It works on one record
-// (SearchState) and tells its front end what it finds through an interface
-// (SearchReport); the front end formats the lines, reads input at the poll
-// points and decides on the clock. It includes nothing of a front end.
+// The search: iteration with aspiration window (one root line or several),
+// principal alpha-beta search, quiescence with static exchange and move
+// ordering. It works on one record (SearchState) and tells its front end what
+// it finds through an interface (SearchReport); the front end formats the
+// lines, reads input at the poll points and decides on the clock. It includes
+// nothing of a front end.
 #pragma once
 
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <vector>
 #include "board/board.h"
 #include "platform/score.h"
 
@@ -21,6 +23,13 @@ constexpr int SEARCH_GAME_TAIL = 128;
 struct PvRecord {
   int32_t count;
   Move moves[SEARCH_MAX_PLY];
+};
+
+// One of the root lines of an iteration that searches several: its score
+// for the side to move and its moves.
+struct RootLine {
+  int score;
+  PvRecord pv;
 };
 
 // Killer slot: a move record and its cut-off score; empty slots hold score -SCORE_INFINITE.
@@ -68,12 +77,16 @@ class SearchReport {
  public:
   // A new best line at the root of the running iteration: s.currentPv, with
   // score for the side to move; marker "!" a fail high, "?" a fail low, "" exact.
+  // An iteration of several lines reports each once it has them all, best
+  // first, s.nPvIndex its rank (0 the best) and marker "".
   virtual void NewBestLine(const SearchState &s, int score, const char *marker) = 0;
   // The think is over and move (legal in GamePosition) is the one played,
   // score its last known score; s holds the search that chose it.
   virtual void FinalMove(const SearchState &s, const Move &move, int score) = 0;
   // Every nPollMask + 1 nodes.
   virtual void Poll(const SearchState &s) = 0;
+  // The root starts on move, the number-th it searches in this line.
+  virtual void RootMove(const SearchState &s, const Move &move, int number) = 0;
 
  protected:
   ~SearchReport() = default;
@@ -107,6 +120,16 @@ struct SearchState {
   KillerSlot killers[SEARCH_MAX_PLY + 2][2]{};  // two quiet cut-off moves per ply
   int historyTable[64][64]{};            // quiet-move history by from and to square
   SearchReport *report = &QuietReport(); // where the lines and the poll points go
+  int nSelDepth = 0;                     // deepest ply reached in this iteration, quiescence included
+  uint64_t nTbHits = 0;                  // tablebase probes that gave a score in this think
+  // Several root lines (MultiPV): the lines wanted, set by the think cycle (1:
+  // one line, the plain search); the lines this iteration searches (0: one,
+  // reported as it improves); the line being searched or reported (0 the best;
+  // a later one leaves out the first moves of the lines before it, and its
+  // scores steer no time rule).
+  int nMultiPv = 1, nPvLines = 0, nPvIndex = 0;
+  int nLines = 0;                        // lines the last iteration of several found, best first
+  std::vector<RootLine> lines;           // their scores and moves (grown once, kept for the next think)
 };
 
 // The only root moves searched, when the interface names them: input to every
@@ -126,6 +149,18 @@ inline void AssertNodeEntry(const SearchState &s, int alpha, int beta) {
 
 // ---- Operations ----
 int SearchIteration(SearchState &s);             // one iteration at depth s.nIterDepth
+// The root searched at depth into s.currentPv: the full window at depth 1 and when
+// the tablebases decide, else a window around centre (SCORE_NONE: the full one)
+// widened on the failing side; the line of a failed try is kept in failed.
+int SearchRootWindow(SearchState &s, int depth, int centre, PvRecord &failed);
+// Takes result, the best line's root search, as the iteration's: its score, move and line
+// when it has a line and a score, else the last accepted ones. Returns the score kept.
+int AcceptRootResult(SearchState &s, int result);
+// Root moves of s.position a search may play: the legal ones, or those of SearchMoves.
+int CountRootMoves(SearchState &s);
+// One iteration of lines root lines (2 or more), each searched without the first
+// moves of the lines before it, then ordered by score; the best is the iteration's.
+int SearchRootLines(SearchState &s, int lines);
 // Fresh per-think state: no nodes, scores or lines, iteration 1.
 void ResetThinkState(SearchState &s);
 // Clean engine state for a fixed-depth search of GamePosition (bench, tests): empty

@@ -19,6 +19,7 @@ class HelperReport final : public SearchReport {
   void NewBestLine(const SearchState &, int, const char *) override {}
   void FinalMove(const SearchState &, const Move &, int) override {}
   void Poll(const SearchState &s) override { published_.store(s.nNodes, std::memory_order_relaxed); }
+  void RootMove(const SearchState &, const Move &, int) override {}
 
  private:
   std::atomic<uint64_t> &published_;

@@ -93,6 +93,14 @@ bool ApplyMoveOverhead(long long ms, const char *, OptionReply) {
   return true;
 }
 
+// A running search takes the new count from its next iteration on, so that
+// an analysis shows more or fewer lines without starting again.
+bool ApplyMultiPv(long long lines, const char *, OptionReply) {
+  nMultiPv = (int)lines;
+  ThinkState().nMultiPv = nMultiPv;
+  return true;
+}
+
 bool ApplyResign(long long centipawns, const char *, OptionReply) {
   nResign = (int)centipawns;
   return true;
@@ -127,6 +135,7 @@ long long KibitzNumber() { return nKibitz; }
 long long LogNumber() { return nLog; }
 long long BestBookMoveNumber() { return nBestBookMove; }
 long long MoveOverheadNumber() { return nMoveOverhead; }
+long long MultiPvNumber() { return nMultiPv; }
 const char *TablebasePathText() { return szEgtbFolder; }
 const char *BookFileText() { return szBookFile; }
 
@@ -154,6 +163,8 @@ const EngineOption EngineOptions[] = {
      CompressionNumber, nullptr, ApplyTablebaseCompression},
     {"Move Overhead", OPTION_SPIN, 0, MAX_MOVE_OVERHEAD_MS, "0 to 5000 ms", BOTH, false, MoveOverheadNumber,
      nullptr, ApplyMoveOverhead},
+    {"MultiPV", OPTION_SPIN, 1, MAX_MULTI_PV, "1 to 256 lines", BOTH, false, MultiPvNumber, nullptr,
+     ApplyMultiPv},
     {"Resign", OPTION_SPIN, 0, MAX_RESIGN, "centipawns from 0 to 30000", OPTION_XBOARD, false, ResignNumber,
      nullptr, ApplyResign},
     {"Kibitz", OPTION_CHECK, 0, 1, "", OPTION_XBOARD, false, KibitzNumber, nullptr, ApplyKibitz},

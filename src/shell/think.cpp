@@ -109,6 +109,7 @@ int StartThink(Move *rootMoves) {
   // otherwise here, before the think's clock starts.
   TouchHashTables();
   ResetThinkState(ThinkState());
+  ThinkState().nMultiPv = nMultiPv;
   nPonderTime = 0;
   nThinkStart = TickCount();
   if (nEngineMode != ENGINE_ANALYZING) {
@@ -130,11 +131,12 @@ int Deepen(int rootCount) {
   SearchState &s = ThinkState();
   // The main thread's last iteration counts as finished unless a stop cut it
   // short; a helper that finished a deeper one with a better score supplies
-  // the move. An aborted think plays nothing, and a depth limit is the main
-  // thread's to keep.
+  // the move. An aborted think plays nothing, a depth limit is the main
+  // thread's to keep, and with several lines the best one shown is played.
   const bool cut = StopRequested();
   const int finished = cut ? s.nIterDepth - 1 : s.nIterDepth;
-  if (nEngineCommand != COMMAND_ABORT && !nDepthLimited && rootCount > 1) TakeBetterHelperLine(s, finished, &score);
+  if (nEngineCommand != COMMAND_ABORT && !nDepthLimited && rootCount > 1 && s.nMultiPv <= 1)
+    TakeBetterHelperLine(s, finished, &score);
   return score;
 }
 

@@ -462,21 +462,38 @@ void SendBestMove(const Move *best, bool withPonder) {
     PrintAndLog("bestmove %s\n", text);
 }
 
+constexpr uint32_t CURRMOVE_AFTER_MS = 1000;  // root moves are named once a search has run this long
+
+// Milliseconds since go, and the speed over them (0 before the first millisecond).
+uint32_t SinceGo() { return TickCount() - nGoStart; }
+uint64_t NodesPerSecond(uint64_t nodes, uint32_t elapsed) { return elapsed ? nodes * 1000 / elapsed : 0; }
+
 // What the search hands the UCI front end: an info line for each new best
-// line; at the end, the closing info line and bestmove with the expected reply.
+// line (or each of several lines), the root move being searched once the
+// search has run a second; at the end, the closing info line and bestmove
+// with the expected reply.
 class InfoReport final : public SearchReport {
  public:
   void NewBestLine(const SearchState &s, int score, const char *marker) override {
     PrintUciInfo(s, score, marker);
   }
   void FinalMove(const SearchState &s, const Move &move, int) override {
-    uint32_t elapsed = TickCount() - nGoStart;
+    const uint32_t elapsed = SinceGo();
     const uint64_t nodes = SearchedNodes(s);
-    printf("info depth %d nodes %" PRIu64 " time %u nps %" PRIu64 "\n", s.nIterDepth, nodes, elapsed,
-           elapsed ? nodes * 1000 / elapsed : 0);
+    char tbhits[40] = "";
+    if (nEgtbAvailable) snprintf(tbhits, sizeof tbhits, " tbhits %" PRIu64, s.nTbHits);
+    PrintAndLog("info depth %d seldepth %d nodes %" PRIu64 " nps %" PRIu64 " hashfull %d%s time %u\n",
+                s.nIterDepth, s.nSelDepth, nodes, NodesPerSecond(nodes, elapsed), HashFullPerMille(), tbhits,
+                elapsed);
     SendBestMove(&move, s.currentPv.count > 0 || s.savedPv.count > 0);
   }
   void Poll(const SearchState &s) override { PollDuringSearch(s); }
+  void RootMove(const SearchState &s, const Move &move, int number) override {
+    if (SinceGo() < CURRMOVE_AFTER_MS) return;
+    char text[16];
+    printf("info depth %d currmove %s currmovenumber %d\n", s.nIterDepth, UciMoveText(text, move), number);
+    fflush(stdout);
+  }
 };
 
 // A book move goes out with a line of its own, so that an interface shows it
@@ -488,7 +505,7 @@ void SendBookMove(const Move &move) {
   LogPrint("< book %s\n", text);
   InfoString("book move");
   int score = Evaluate(GamePosition, -SCORE_INFINITE, SCORE_INFINITE);
-  PrintAndLog("info depth 0 score cp %d nodes 0 time %u pv %s\n", score, TickCount() - nGoStart, text);
+  PrintAndLog("info depth 0 score cp %d nodes 0 time %u nps 0 pv %s\n", score, SinceGo(), text);
   SendBestMove(&move, false);
 }
 
@@ -532,7 +549,7 @@ void Go(const char *line) {
   int legalCount = GenerateMoves(GamePosition, legal, 0);
   if (legalCount == 0) {
     // Mated or stalemated: nothing to search; an infinite or ponder search still waits.
-    printf("info depth 0 score %s\n", GamePosition.nInCheck ? "mate 0" : "cp 0");
+    printf("info depth 0 score %s nodes 0 nps 0 time %u\n", GamePosition.nInCheck ? "mate 0" : "cp 0", SinceGo());
     if (go.ponder) nEngineMode = ENGINE_PONDERING;
     else if (Own.infinite) nEngineMode = ENGINE_ANALYZING;
     WaitForStop();
@@ -704,8 +721,8 @@ struct LineBuilder {
 void PrintUciInfo(const SearchState &s, int score, const char *marker) {
   LineBuilder line;
   char text[16];
-  const uint32_t elapsed = TickCount() - nGoStart;
-  line.Add("info depth %d score ", s.nIterDepth);
+  const uint32_t elapsed = SinceGo();
+  line.Add("info depth %d seldepth %d multipv %d score ", s.nIterDepth, s.nSelDepth, s.nPvIndex + 1);
   if (score >= SCORE_MATE_BOUND) {
     int plies = SCORE_MATE - score;  // the engine mates in this many plies
     line.Add("mate %d", plies < 1 ? 1 : (plies + 1) / 2);
@@ -718,7 +735,10 @@ void PrintUciInfo(const SearchState &s, int score, const char *marker) {
   if (marker && marker[0] == '!') line.Add(" lowerbound");
   if (marker && marker[0] == '?') line.Add(" upperbound");
   const uint64_t nodes = SearchedNodes(s);
-  line.Add(" nodes %" PRIu64 " nps %" PRIu64 " time %u", nodes, elapsed ? nodes * 1000 / elapsed : 0, elapsed);
+  line.Add(" nodes %" PRIu64 " nps %" PRIu64 " hashfull %d", nodes, NodesPerSecond(nodes, elapsed),
+           HashFullPerMille());
+  if (nEgtbAvailable) line.Add(" tbhits %" PRIu64, s.nTbHits);
+  line.Add(" time %u", elapsed);
   if (s.currentPv.count > 0) line.Add(" pv");
   // A mate score ends the line at the mate, as the xboard lines do; a move
   // that would not fit whole ends it too.

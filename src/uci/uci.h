@@ -10,7 +10,8 @@ extern int nUciMode;                      // set for good once "uci" was the fir
 
 [[noreturn]] void UciMain();              // identification, then the UCI command loop
 void UciCommand();                        // carry out the UCI line begun in szLine (idle or in a search poll)
-// One "info depth ... score ... pv ..." line for a new best root line; marker "!" or "?"
-// marks a fail-high (lower bound) or fail-low (upper bound).
+// One "info depth ... seldepth ... multipv ... score ... pv ..." line for a root line
+// (s.nPvIndex, 0 the best); marker "!" or "?" marks a fail-high (lower bound) or fail-low
+// (upper bound). Nodes, nps, hashfull, tbhits (with tablebases) and time come with it.
 void PrintUciInfo(const SearchState &s, int score, const char *marker);
 SearchReport &UciReport();                // the UCI front end's report to the search

@@ -99,6 +99,8 @@ class ThinkingReport final : public SearchReport {
     fflush(stdout);
   }
   void Poll(const SearchState &s) override { PollDuringSearch(s); }
+  // xboard's thinking lines name no root move.
+  void RootMove(const SearchState &, const Move &, int) override {}
 };
 
 }  // namespace

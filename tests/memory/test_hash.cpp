@@ -238,6 +238,19 @@ TEST_F(HashTest, EntriesStayGoneWhenGenerationsWrapAround) {
   EXPECT_EQ(Probe(SIG, 5, 2, 0, 100), HASH_CUTOFF);
 }
 
+// hashfull reads the first thousand slots only, and counts this generation's entries.
+TEST_F(HashTest, HashFullSamplesTheFirstThousandSlotsOfThisGeneration) {
+  EXPECT_EQ(HashFullPerMille(), 0);
+  for (uint64_t slot = 0; slot < 250; slot++) StoreHash(slot, 3, 0, 0, HASH_LOWER, 0, HASH_NO_MOVE, 0);
+  EXPECT_EQ(HashFullPerMille(), 250);
+  for (uint64_t slot = 1000; slot < ENTRIES; slot++) StoreHash(slot, 3, 0, 0, HASH_LOWER, 0, HASH_NO_MOVE, 0);
+  EXPECT_EQ(HashFullPerMille(), 250);   // past the sample
+  ClearHashTables(0);
+  EXPECT_EQ(HashFullPerMille(), 0);     // the old generation's entries count no more
+  StoreHash(7, 3, 0, 0, HASH_UPPER, 0, HASH_NO_MOVE, 0);
+  EXPECT_EQ(HashFullPerMille(), 1);
+}
+
 TEST(HashTables, NoEntriesMeansNoTable) {
   const uint32_t saved = nHashEntries;
   nHashEntries = 0;

@@ -113,6 +113,26 @@ TEST(Configuration, MoveOverheadIsBroughtIntoItsRange) {
   nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 }
 
+TEST(Configuration, MultiPvIsBroughtIntoItsRange) {
+  struct Case {
+    const char *ini;
+    int lines;
+  } cases[] = {
+      {"", 1},
+      {"multipv=3\n", 3},
+      {"MultiPV=256\r\n", 256},
+      {"multipv=0\n", 1},
+      {"multipv=999\n", 256},
+      {"multipv=many\n", 1},
+  };
+  for (const Case &c : cases) {
+    nMultiPv = 77;
+    ReadIni(c.ini);
+    EXPECT_EQ(nMultiPv, c.lines) << c.ini;
+  }
+  nMultiPv = 1;
+}
+
 TEST(Configuration, FolderTakesTheRestOfTheLineQuotedOrNotButNeverTheLineEnd) {
   struct Case {
     const char *ini;

@@ -69,6 +69,7 @@ TEST_F(TablebaseSearchTest, MateDistanceCountsFromTheRoot) {
   for (auto &c : cases) {
     UseTablebases(true);
     EXPECT_EQ(Search(c.fen, 2), c.score) << c.fen;
+    EXPECT_GT(State.nTbHits, 0u) << c.fen;   // what the info line reports as tbhits
     if (c.searchSeesIt) {
       // The plain search, deep enough, agrees on the short ones.
       UseTablebases(false);

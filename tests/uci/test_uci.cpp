@@ -30,6 +30,13 @@ bool AnyContains(const std::vector<std::string> &lines, const std::string &text)
   return false;
 }
 
+bool AnyMatches(const std::vector<std::string> &lines, const std::string &pattern) {
+  const std::regex re(pattern);
+  for (const auto &l : lines)
+    if (std::regex_match(l, re)) return true;
+  return false;
+}
+
 // Legal moves of a position given as a FEN and UCI moves after it, in UCI text.
 std::vector<std::string> LegalMoves(const std::string &fen, const std::vector<std::string> &moves = {}) {
   InitAttackTables();
@@ -133,7 +140,8 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
         "option name GaviotaTbPath type string default <empty>",
         "option name GaviotaTbCompression type spin default 4 min 0 max 4",
         "option name Move Overhead type spin default 50 min 0 max 5000",
-        "option name Threads type spin default 1 min 1 max 256"})
+        "option name Threads type spin default 1 min 1 max 256",
+        "option name MultiPV type spin default 1 min 1 max 256"})
     EXPECT_TRUE(AnyContains(lines, option)) << option;
   // The identification starts on a line of its own, after the xboard start-up.
   for (const auto &l : lines) {
@@ -148,6 +156,9 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
   // A scheme in Tolvane.ini that the option's range cannot hold is refused there.
   UciEngine badScheme("", "hashsize=1\negtbcompressiontype=9\n");
   EXPECT_TRUE(AnyContains(badScheme.Handshake(), "option name GaviotaTbCompression type spin default 4 min 0 max 4"));
+  // Tolvane.ini's lines count is the option's default.
+  UciEngine fourLines("", "hashsize=1\nmultipv=4\n");
+  EXPECT_TRUE(AnyContains(fourLines.Handshake(), "option name MultiPV type spin default 4 min 1 max 256"));
 }
 
 // Only a first command "uci" chooses UCI: later, xboard takes it for a move.
@@ -210,7 +221,7 @@ TEST(Uci, DepthLimitAndMateScores) {
   engine.Send("position fen 6k1/5ppp/8/8/8/8/8/R3K3 w Q - 0 1");
   std::vector<std::string> lines = engine.Go("go depth 3");
   EXPECT_EQ(UciEngine::BestMoveOf(lines), "a1a8");
-  EXPECT_TRUE(AnyContains(lines, "info depth 3 score mate 1 "));
+  EXPECT_TRUE(AnyMatches(lines, "info depth 3 seldepth [0-9]+ multipv 1 score mate 1 .*"));
   for (const auto &l : lines) EXPECT_EQ(l.find("info depth 4"), std::string::npos) << l;
   lines = engine.Go("go mate 1");  // searched as depth 1
   EXPECT_TRUE(AnyContains(lines, "info string go: mate 1 is searched as depth 1"));
@@ -218,7 +229,7 @@ TEST(Uci, DepthLimitAndMateScores) {
 
   engine.Send("position startpos");
   lines = engine.Go("go depth 5");
-  EXPECT_TRUE(AnyContains(lines, "info depth 5 score cp "));
+  EXPECT_TRUE(AnyMatches(lines, "info depth 5 seldepth [0-9]+ multipv 1 score cp .*"));
   for (const auto &l : lines) {
     EXPECT_EQ(l.find("info depth 6"), std::string::npos) << l;
     if (StartsWith(l, "info depth") && l.find(" pv ") != std::string::npos) {
@@ -467,7 +478,7 @@ TEST(Uci, BookMovesComeAtOnceWithTheirLineUnlessOwnBookIsOffOrTheSearchIsInfinit
     std::string move = UciEngine::BestMoveOf(lines);
     EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), move));
     EXPECT_EQ(lines[0], "info string book move");
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex("info depth 0 score cp -?[0-9]+ nodes 0 time [0-9]+ pv " + move)))
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("info depth 0 score cp -?[0-9]+ nodes 0 time [0-9]+ nps 0 pv " + move)))
         << lines[1];
 
     engine.Send("go infinite");
@@ -480,8 +491,129 @@ TEST(Uci, BookMovesComeAtOnceWithTheirLineUnlessOwnBookIsOffOrTheSearchIsInfinit
     lines = engine.Go("go depth 3");
     EXPECT_TRUE(AnyContains(lines, "info depth 3"));
     EXPECT_FALSE(AnyContains(lines, "book move"));
+
+    // A book move is one line, however many lines are asked for.
+    engine.Send("setoption name OwnBook value true");
+    engine.Send("setoption name MultiPV value 3");
+    lines = engine.Go("go wtime 600000 btime 600000", 5000);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "info string book move");
   }
   RemoveTempDir(dir);
+}
+
+namespace {
+
+// One search info line, as GUIs parse it.
+struct InfoLine {
+  int depth = -1, multipv = 0, score = 0;
+  std::string first;
+};
+
+const char *const INFO_PATTERN =
+    R"(info depth (\d+) seldepth (\d+) multipv (\d+) score (cp|mate) (-?\d+)( lowerbound| upperbound)?)"
+    R"( nodes \d+ nps \d+ hashfull \d+ time \d+ pv ([a-h][1-8][a-h][1-8][qrbn]?)( [a-h][1-8][a-h][1-8][qrbn]?)*)";
+
+// The search info lines of lines, each checked against the full pattern.
+std::vector<InfoLine> SearchInfoLines(const std::vector<std::string> &lines) {
+  std::vector<InfoLine> infos;
+  const std::regex pattern(INFO_PATTERN);
+  for (const std::string &l : lines) {
+    if (!StartsWith(l, "info depth") || l.find(" score ") == std::string::npos) continue;
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(l, m, pattern)) << l;
+    if (m.empty()) continue;
+    InfoLine info;
+    info.depth = std::stoi(m[1]);
+    // seldepth: a table hit near the root may end every line before the depth.
+    EXPECT_GE(std::stoi(m[2]), 1) << l;
+    info.multipv = std::stoi(m[3]);
+    info.score = std::stoi(m[5]);
+    info.first = m[7];
+    infos.push_back(info);
+  }
+  return infos;
+}
+
+}  // namespace
+
+// MultiPV N: at each depth lines multipv 1..N, each with a first move of its
+// own, best first; bestmove is line 1's move; a closing info line comes before
+// it. Fewer legal moves or searchmoves give fewer lines.
+TEST(Uci, SeveralLinesPerDepthAndTheBestIsPlayed) {
+  const std::string twoMoves = "7k/8/8/8/8/8/r7/K7 w - - 0 1";   // Kxa2 and Kb1
+  struct Case {
+    const char *multipv;
+    std::string position, go;
+    int lines;
+  };
+  const Case cases[] = {
+      {"3", "position startpos", "go depth 6", 3},
+      {"5", "position fen " + twoMoves, "go depth 4", 2},
+      {"4", "position startpos", "go depth 4 searchmoves b1c3 g1f3", 2},
+      {"1", "position startpos", "go depth 4", 1},
+  };
+  UciEngine engine;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.go + " multipv " + c.multipv);
+    engine.Send(std::string("setoption name MultiPV value ") + c.multipv);
+    engine.Send(c.position);
+    const std::vector<std::string> lines = engine.Go(c.go);
+    const std::vector<InfoLine> infos = SearchInfoLines(lines);
+    const int depth = std::stoi(c.go.substr(9, 1));
+    for (int d = 1; d <= depth; d++) {
+      std::vector<InfoLine> at;
+      for (const InfoLine &i : infos)
+        if (i.depth == d) at.push_back(i);
+      if (c.lines == 1) {
+        EXPECT_GE(at.size(), 1u) << "depth " << d;
+        continue;
+      }
+      ASSERT_EQ((int)at.size(), c.lines) << "depth " << d;
+      for (int k = 0; k < c.lines; k++) {
+        EXPECT_EQ(at[(size_t)k].multipv, k + 1);
+        if (k > 0) {
+          EXPECT_LE(at[(size_t)k].score, at[(size_t)k - 1].score);
+        }
+        for (int j = 0; j < k; j++) EXPECT_NE(at[(size_t)j].first, at[(size_t)k].first);
+        if (c.go.find("searchmoves") != std::string::npos) {
+          EXPECT_TRUE(at[(size_t)k].first == "b1c3" || at[(size_t)k].first == "g1f3") << at[(size_t)k].first;
+        }
+      }
+    }
+    for (const InfoLine &i : infos) EXPECT_TRUE(c.lines > 1 || i.multipv == 1);
+    // The move played is the last best line's; the closing line comes just before it.
+    std::string lastBest;
+    for (const InfoLine &i : infos)
+      if (i.multipv == 1) lastBest = i.first;
+    EXPECT_EQ(UciEngine::BestMoveOf(lines), lastBest);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[lines.size() - 2],
+                                 std::regex("info depth " + std::to_string(depth) +
+                                            R"( seldepth \d+ nodes \d+ nps \d+ hashfull \d+ time \d+)")))
+        << lines[lines.size() - 2];
+  }
+}
+
+// Once a search has run a second, the root move being searched is named.
+TEST(Uci, CurrentMoveAfterTheFirstSecond) {
+  UciEngine engine;
+  engine.Send("setoption name MultiPV value 2");
+  engine.Send("position startpos");
+  std::vector<std::string> lines = engine.Go("go depth 2");
+  EXPECT_FALSE(AnyContains(lines, "currmove"));
+  engine.Send("go infinite");
+  std::string named;
+  const auto start = Clock::now();
+  while (named.empty() && MillisecondsSince(start) < 20000)
+    for (const std::string &l : engine.Collect(200))
+      if (named.empty() && l.find(" currmove ") != std::string::npos) named = l;
+  EXPECT_GE(MillisecondsSince(start), 900);
+  EXPECT_TRUE(std::regex_match(named, std::regex(R"(info depth \d+ currmove [a-h][1-8][a-h][1-8] currmovenumber \d+)")))
+      << named;
+  engine.Send("stop");
+  lines = engine.Until("bestmove ");
+  EXPECT_TRUE(Contains(LegalMoves(START_FEN), UciEngine::BestMoveOf(lines)));
 }
 
 // The position command records the game, so the search sees repetitions: a
@@ -521,6 +653,9 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
       {"setoption name Ponder value maybe", "info string Ponder wants true or false"},
       {"setoption name GaviotaTbCompression value 9", "info string GaviotaTbCompression wants"},
       {"setoption name Move Overhead value -1", "info string Move Overhead wants 0 to 5000 ms"},
+      {"setoption name MultiPV value 0", "info string MultiPV wants 1 to 256 lines; ignored"},
+      {"setoption name multipv value 257", "info string MultiPV wants 1 to 256 lines; ignored"},
+      {"setoption name MultiPV value three", "info string MultiPV wants 1 to 256 lines; ignored"},
       {"setoption name move overhead value 5001", "info string Move Overhead wants 0 to 5000 ms"},
       {"setoption name Threads value 0", "info string Threads wants a whole number from 1 to 256"},
       {"setoption name Threads value 257", "info string Threads wants a whole number from 1 to 256"},

@@ -236,6 +236,9 @@ TEST(EngineOptions, XboardDialogSettingsChangeTheEngine) {
       {"option Resign=-1", {"Error (Resign wants centipawns from 0 to 30000; ignored): option"}},
       {"option OwnBook=2", {"Error (OwnBook wants 0 or 1; ignored): option"}},
       {"option OwnBook", {"Error (OwnBook wants 0 or 1; ignored): option"}},
+      {"option MultiPV=0", {"Error (MultiPV wants 1 to 256 lines; ignored): option"}},
+      {"option MultiPV=257", {"Error (MultiPV wants 1 to 256 lines; ignored): option"}},
+      {"option MultiPV=2", {}},
       {"option Foo=1", {"Error (unknown option): Foo"}},
       // The hash size is xboard's memory command, not an option of its dialog.
       {"option Hash=64", {"Error (unknown option): Hash"}},

@@ -31,6 +31,7 @@ TEST(Handshake, Protover2SendsTheFeaturesAndTheOptionsAndOtherVersionsNothing) {
       "feature option=\"BookFile -string \"",
       "feature option=\"BestBookMove -check 0\"",
       "feature option=\"Move Overhead -spin 50 0 5000\"",
+      "feature option=\"MultiPV -spin 1 1 256\"",
       "feature option=\"Resign -spin 0 0 30000\"",
       "feature option=\"Kibitz -check 0\"",
       "feature option=\"Log -check 0\"",

@@ -438,4 +438,61 @@ TEST_F(ThinkCycle, EndOfInputWhileWaitingInAnalysis) {
   EXPECT_EQ(engine.Wait(10000), 0);
 }
 
+// With MultiPV 3 each depth of an analysis shows three thinking lines in
+// xboard's own format, one per first move, best first; a change of the option
+// reaches the running analysis at its next depth.
+TEST_F(ThinkCycle, AnalysisShowsOneLinePerFirstMoveAtEachDepth) {
+  // Taking the queen is far ahead of anything else: the single-line search
+  // of this position rarely needs a second line at a depth.
+  const char *const fen = "4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1";
+  EngineProcess engine("", QUIET_INI);
+  Handshake(engine);
+  engine.Send("new");
+  engine.Send("post");
+  engine.Send("option MultiPV=3");
+  engine.Send(std::string("setboard ") + fen);
+  engine.Send("analyze");
+  struct Line {
+    int depth, score;
+    std::string first;
+  };
+  std::vector<Line> lines;
+  for (std::string line; engine.ReadLine(line, 10000);) {
+    int depth, score, time;
+    unsigned long long nodes;
+    char first[16];
+    if (sscanf(line.c_str(), "%d %d %d %llu %15s", &depth, &score, &time, &nodes, first) != 5) continue;
+    lines.push_back({depth, score, first});
+    if (depth >= 5) break;
+  }
+  for (int depth = 1; depth <= 4; depth++) {
+    SCOPED_TRACE(depth);
+    std::vector<Line> at;
+    for (const Line &l : lines)
+      if (l.depth == depth) at.push_back(l);
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_TRUE(at[0].first != at[1].first && at[1].first != at[2].first && at[0].first != at[2].first);
+    EXPECT_GE(at[0].score, at[1].score);
+    EXPECT_GE(at[1].score, at[2].score);
+    for (const Line &l : at) EXPECT_TRUE(IsLegal(fen, l.first)) << l.first;
+  }
+  EXPECT_EQ(lines[0].first, "d1d5");
+
+  // Back to one line: a depth with a single line, which three lines per depth never show.
+  engine.Send("option MultiPV=1");
+  std::vector<int> depths;
+  bool single = false;
+  for (std::string line; !single && depths.size() < 200 && engine.ReadLine(line, 10000);) {
+    const int depth = DepthOf(line);
+    if (depth < 0) continue;
+    depths.push_back(depth);
+    const size_t n = depths.size();
+    single = n >= 3 && depths[n - 1] == depths[n - 2] + 1 && depths[n - 2] == depths[n - 3] + 1;
+  }
+  EXPECT_TRUE(single);
+  engine.Send("exit");
+  engine.Send("quit");
+  EXPECT_EQ(engine.Wait(10000), 0);
+}
+
 }  // namespace

@@ -1,0 +1,106 @@
+// Several root lines in one iteration (MultiPV): the best line is searched
+// over every root move as a single-line iteration would search it; each later
+// line leaves out the first moves of the lines before it and has an
+// aspiration window of its own, around the score the line of the same rank
+// had in the iteration before. The lines are then ordered by score and go to
+// the report together, once each per depth; the best of them is the one played.
+#include <algorithm>
+
+#include "search/search.h"
+
+namespace {
+
+void CopyLine(PvRecord &to, const PvRecord &from) {
+  const int n = std::clamp(from.count, 0, SEARCH_MAX_PLY);
+  to.count = n;
+  std::copy(from.moves, from.moves + n, to.moves);
+}
+
+// Each finished line goes out once: the report shows them side by side, and
+// an interface that sorts lines of one depth by their first move would show a
+// half-searched line as one more line.
+void ReportLines(SearchState &s, int count) {
+  for (int k = 0; k < count; k++) {
+    s.nPvIndex = k;
+    CopyLine(s.currentPv, s.lines[k].pv);
+    s.report->NewBestLine(s, s.lines[k].score, "");
+  }
+  s.nPvIndex = 0;
+  if (count > 0) CopyLine(s.currentPv, s.lines[0].pv);
+}
+
+// Moves the line just found, lines[k], up past the lines of lower score
+// before it; of equal scores the line found first stays first. Lines are
+// copied only as far as their moves go.
+void InsertByScore(std::vector<RootLine> &lines, int k) {
+  RootLine line;
+  line.score = lines[k].score;
+  CopyLine(line.pv, lines[k].pv);
+  int j = k;
+  for (; j > 0 && lines[j - 1].score < line.score; j--) {
+    lines[j].score = lines[j - 1].score;
+    CopyLine(lines[j].pv, lines[j - 1].pv);
+  }
+  lines[j].score = line.score;
+  CopyLine(lines[j].pv, line.pv);
+}
+
+}  // namespace
+
+int CountRootMoves(SearchState &s) {
+  Move list[MAX_MOVES];
+  const int count = GenerateMoves(s.position, list, 0);
+  if (nSearchMoves == 0) return count;
+  int kept = 0;
+  for (int k = 0; k < count; k++) kept += FindMove(SearchMoves, nSearchMoves, list[k]) >= 0;
+  return kept;
+}
+
+int SearchRootLines(SearchState &s, int lines) {
+  const int depth = s.nIterDepth;
+  if ((int)s.lines.size() < lines) s.lines.resize((size_t)lines);
+  s.nPvLines = lines;
+
+  // The best line: the single-line search, its acceptance and fallback included.
+  s.nPvIndex = 0;
+  int result = SearchRootWindow(s, depth, s.nPrevScore, s.savedPv);
+  if (nEngineCommand == COMMAND_ABORT) return 0;
+  const bool fresh = s.currentPv.count >= 1 && result != SCORE_INFINITE && result != -SCORE_INFINITE;
+  result = AcceptRootResult(s, result);
+  if (!fresh) {
+    // Stopped before the best line had a move: the last iteration's line stands.
+    s.nLines = 0;
+    return result;
+  }
+  s.lines[0].score = result;
+  CopyLine(s.lines[0].pv, s.currentPv);
+
+  int found = 1;
+  PvRecord failed;
+  while (found < lines && !StopRequested()) {
+    const int k = found;
+    s.nPvIndex = k;
+    // Line k of the last iteration is still in its slot until this one
+    // replaces it: the lines found so far fill the slots before it.
+    const int centre = k < s.nLines ? s.lines[k].score : SCORE_NONE;
+    s.currentPv.count = 0;
+    failed.count = 0;
+    const int score = SearchRootWindow(s, depth, centre, failed);
+    if (nEngineCommand == COMMAND_ABORT) return 0;
+    // A line cut short by a stop is left out: its fallback may repeat a line already found.
+    if (StopRequested() || s.currentPv.count < 1 || score == SCORE_INFINITE || score == -SCORE_INFINITE) break;
+    s.lines[k].score = score;
+    CopyLine(s.lines[k].pv, s.currentPv);
+    InsertByScore(s.lines, k);
+    found++;
+  }
+  s.nPvIndex = 0;
+
+  s.nLines = found;
+  const RootLine &best = s.lines[0];
+  s.bestMove = best.pv.moves[0];
+  s.nPrevScore = best.score;
+  CopyLine(s.savedPv, best.pv);
+  ReportLines(s, found);
+  return best.score;
+}
