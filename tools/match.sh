@@ -43,7 +43,8 @@
 #                     xboard's "option NAME=VAL" (sent only when the engine
 #                     announces NAME, otherwise silently left out)
 #   elo=N             UCI kinds: UCI_LimitStrength true and UCI_Elo N
-#   threads=N         UCI kinds: the Threads option; xboard kinds: "cores N"
+#   threads=N         search threads: the Threads option of a UCI engine, or
+#                     "cores N"; pinned, whatever cores xboard itself sends
 #   bin=PATH          the engine binary (Tolvane: default build/tolvane; a
 #                     Windows .exe runs under Wine)
 #   args=WORDS        extra command-line arguments (phalanx always gets -l-,
@@ -280,7 +281,7 @@ declare -a XB_CMD=() XB_OPTS=() XB_INIT=() XB_FEATURES=()
 for i in 0 1; do
   dir="$OUT/e$((i + 1))" tolvane=0
   case "${E_KIND[i]}" in tolvane*) tolvane=1 ;; esac
-  xb_engine_dir "$dir" "${E_BIN[i]}" "$tolvane" "${E_ARGS[i]}" || exit 2
+  xb_engine_dir "$dir" "${E_BIN[i]}" "$tolvane" "${E_ARGS[i]}" "${E_THREADS[i]}" || exit 2
   [ "$tolvane" = 1 ] && sed -i "s/^hashsize=.*/hashsize=$HASH/I" "$dir/Tolvane.ini"
   XB_OPTS[i]="" XB_INIT[i]=$'new\nrandom\n' XB_FEATURES[i]=""
   # When the first engine asks to be restarted for each game (reuse=0, as
@@ -309,8 +310,6 @@ for i in 0 1; do
   else
     XB_CMD[i]="$dir/engine.sh"
     XB_OPTS[i]=$(printf '%s' "${E_OPTS[i]}" | paste -sd, -)
-    # xboard sends its own "cores" before the init string; this one follows.
-    [ -n "${E_THREADS[i]}" ] && XB_INIT[i]+="cores ${E_THREADS[i]}"$'\n'
   fi
 done
 

@@ -28,9 +28,12 @@ xb_reset_events() {
 # ended. xboard itself never notices an engine that dies; xb_watch does.
 # ARGS are the engine's command-line arguments, written into the wrapper as
 # given (shell words). With XB_NO_BOOK=1 a Tolvane folder has no book files,
-# and no installed ones are found either.
-xb_engine_dir() {  # dir binary tolvane(0/1) [args]
-  local dir="$1" bin="$2" tolvane="$3" args="${4:-}" runner="" environment=""
+# and no installed ones are found either. THREADS, when given, pins the
+# engine's search threads: xboard has one cores setting for both engines and
+# sends it before every game, so the wrapper rewrites every "cores" line (and,
+# behind polyglot, every "setoption name Threads") to that count.
+xb_engine_dir() {  # dir binary tolvane(0/1) [args] [threads]
+  local dir="$1" bin="$2" tolvane="$3" args="${4:-}" threads="${5:-}" runner="" environment="" input="<&0"
   case "$bin" in *.exe) runner="wine " ;; esac
   mkdir -p "$dir"
   if [ "$tolvane" = 1 ]; then
@@ -43,11 +46,14 @@ xb_engine_dir() {  # dir binary tolvane(0/1) [args]
       environment="TOLVANE_DATA_DIR= "
     fi
   fi
+  if [ -n "$threads" ]; then
+    input="< <(sed -u -e 's/^cores .*/cores $threads/' -e 's/^setoption name Threads value .*/setoption name Threads value $threads/')"
+  fi
   cat > "$dir/engine.sh" <<EOF
 #!/usr/bin/env bash
 # Runs the engine as a child so that its end can be recorded.
 events="$XB_OUT/events/\$\$"
-$environment$runner"$bin" $args <&0 &
+$environment$runner"$bin" $args $input &
 child=\$!
 echo "\$child" > "\$events.pid"
 # Termination is passed on; an interrupt is left alone, as the engine's own
