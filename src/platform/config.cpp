@@ -29,6 +29,8 @@ char szBookFile[4096] = "";
 int nBestBookMove = 0;
 int nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 int nThreads = 1;
+int nLimitStrength = 0;
+int nLevelElo = LEVEL_ELO_MAX;
 
 namespace {
 
@@ -61,6 +63,11 @@ char szRefusedOverhead[32] = "";
 
 // A threads= value that is no number from 1 to MAX_THREADS, kept for the log.
 char szRefusedThreads[32] = "";
+
+// A limitstrength= value other than 0 or 1, and an elo= value that is no
+// number from LEVEL_ELO_MIN to LEVEL_ELO_MAX, kept for the log.
+char szRefusedLimitStrength[32] = "";
+char szRefusedElo[32] = "";
 
 // Decimal integer at the start of text, clamped into int; 0 when there is none.
 long ReadNumber(const char *text, long low, long high) {
@@ -128,6 +135,33 @@ void SetThreads(const char *value) {
     return;
   }
   KeepValueText(value, szRefusedThreads, sizeof szRefusedThreads);
+}
+
+// 0 or 1, alone on its line (blanks after it aside); anything else leaves
+// the strength as it was.
+void SetLimitStrength(const char *value) {
+  const size_t n = strcspn(value, " \t\r\n");
+  if (n == 1 && (value[0] == '0' || value[0] == '1') && value[strspn(value + 1, " \t\r\n") + 1] == 0) {
+    nLimitStrength = value[0] == '1';
+    szRefusedLimitStrength[0] = 0;
+    return;
+  }
+  KeepValueText(value, szRefusedLimitStrength, sizeof szRefusedLimitStrength);
+}
+
+// A rating from LEVEL_ELO_MIN to LEVEL_ELO_MAX; a larger or smaller one is
+// brought into that range, and a line without a number keeps the rating in force.
+void SetLevelElo(const char *value) {
+  char *end = nullptr;
+  errno = 0;
+  const long asWritten = strtol(value, &end, 10);
+  const bool number = end != value;
+  if (number) nLevelElo = (int)std::clamp<long>(asWritten, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
+  if (number && asWritten == nLevelElo) {
+    szRefusedElo[0] = 0;
+    return;
+  }
+  KeepValueText(value, szRefusedElo, sizeof szRefusedElo);
 }
 
 bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
@@ -208,6 +242,10 @@ void ReadConfiguration(const char *path) {
   szRefusedOverhead[0] = 0;
   nThreads = 1;
   szRefusedThreads[0] = 0;
+  nLimitStrength = 0;
+  nLevelElo = LEVEL_ELO_MAX;
+  szRefusedLimitStrength[0] = 0;
+  szRefusedElo[0] = 0;
   nRefusedHash = 0;
   szRefusedHash[0] = 0;
   nRefusedEgtbCompression = 0;
@@ -243,6 +281,10 @@ void ReadConfiguration(const char *path) {
       SetMoveOverhead(line + 13);
     } else if (KeyIs(line, "threads=")) {
       SetThreads(line + 8);
+    } else if (KeyIs(line, "limitstrength=")) {
+      SetLimitStrength(line + 14);
+    } else if (KeyIs(line, "elo=")) {
+      SetLevelElo(line + 4);
     }
   }
   fclose(file);
@@ -299,6 +341,13 @@ void OpenLog() {
   if (nThreads != 1 || szRefusedThreads[0]) LogPrint("threads=%d\n", nThreads);
   if (szRefusedThreads[0])
     LogPrint("threads=%s is no number from 1 to %d: %d is used\n", szRefusedThreads, MAX_THREADS, nThreads);
+  if (nLimitStrength || szRefusedLimitStrength[0] || szRefusedElo[0])
+    LogPrint("limitstrength=%d, elo=%d\n", nLimitStrength, nLevelElo);
+  if (szRefusedLimitStrength[0])
+    LogPrint("limitstrength=%s is neither 0 nor 1: %d is used\n", szRefusedLimitStrength, nLimitStrength);
+  if (szRefusedElo[0])
+    LogPrint("elo=%s is no number from %d to %d: %d is used\n", szRefusedElo, LEVEL_ELO_MIN, LEVEL_ELO_MAX,
+             nLevelElo);
   if (nRefusedHash)
     LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u MB\n",
              szRefusedHash, nRefusedHashKept / HASH_ENTRIES_PER_MB);

@@ -6,6 +6,7 @@
 #include "memory/hash.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
@@ -30,6 +31,7 @@ void NewGame() {
     printf("tellics kibitz Hello, this is Tolvane, a fledgling chess engine that plays around "
            "2300 ELO. Thanks for playing!\n");
   SetupSignature = 0;
+  DrawNoiseSeed();  // a level misjudges other positions in each game
 }
 
 void QuitEngine(int status) {
