@@ -33,7 +33,10 @@ bool ReadWaitingLine() {
 // Commands are answered meanwhile; one that stops the search ends the wait.
 void HoldLevelMove() {
   while (!StopRequested() && nEngineMode != ENGINE_ANALYZING) {
-    if (nEngineMode == ENGINE_THINKING && (int)(TickCount() - nThinkStart) >= LevelMinimumThinkMs()) return;
+    // The time on the engine's clock, as CheckTime counts it: a ponder hit's
+    // pondering is not on it.
+    const uint32_t elapsed = (uint32_t)(TickCount() - nThinkStart) - (uint32_t)nPonderTime;
+    if (nEngineMode == ENGINE_THINKING && (int64_t)elapsed >= LevelMinimumThinkMs()) return;
     if (!ReadWaitingLine()) std::this_thread::sleep_for(LEVEL_WAIT_STEP);
   }
 }

@@ -79,7 +79,7 @@ long long Field(const std::string &line, const std::string &word) {
 std::vector<std::string> WithoutTimes(std::vector<std::string> lines) {
   static const std::regex uciTimes(" (nps|time) [0-9]+");
   static const std::regex xboardTime("^( *[0-9]+ +-?[0-9]+) +[0-9]+ ");
-  static const std::regex speed(" \\([0-9]+ KNPS\\)");
+  static const std::regex speed(" *\\([0-9]+ KNPS\\)| +$");
   for (std::string &line : lines) {
     line = std::regex_replace(line, uciTimes, "");
     line = std::regex_replace(line, xboardTime, "$1 ");
