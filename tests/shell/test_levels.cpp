@@ -150,6 +150,22 @@ TEST(Levels, ALevelSearchesItsNodesAndTakesAShareOfItsBudget) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_LE(Field(lines[lines.size() - 2], "nodes"), (long long)cap + POLL_SLACK_NODES) << lines[lines.size() - 2];
   EXPECT_NE(BestMoveOf(lines), "");
+
+  // xboard, the level set in Tolvane.ini: st 1 gives a budget of 1 s, so the
+  // move takes at least 200 ms, and the last thinking line holds the nodes.
+  shelltest::Engine xboard("hashsize=1\nlimitstrength=1\nelo=1000\n");
+  for (const char *line : {"new", "post", "st 1", "force"}) xboard.Send(line);
+  xboard.Send(std::string("setboard ") + MIDDLEGAME);
+  const auto start = Clock::now();
+  xboard.Send("go");
+  lines = shelltest::LinesUntil(xboard.Process(), "move ");
+  EXPECT_GE(MillisecondsSince(start), 200);
+  std::string last;
+  for (const std::string &line : lines)
+    if (std::regex_search(line, std::regex("^ *[0-9]+ "))) last = line;
+  std::smatch fields;
+  ASSERT_TRUE(std::regex_search(last, fields, std::regex("^ *[0-9]+ +-?[0-9]+ +[0-9]+ +([0-9]+) "))) << last;
+  EXPECT_LE(std::stoll(fields[1]), (long long)cap + POLL_SLACK_NODES) << last;
 }
 
 // A game between two engines, refereed here: every move must be legal, and
