@@ -40,6 +40,7 @@
 #                   cores, else 1): every engine searches with one thread and
 #                   nobody ponders, so two games keep two cores busy at most
 #   --fit           play nothing, fit and print the table
+#   --plan          print the pairings and the games each still needs, and stop
 #   --smoke         two short games between the lowest and the highest level
 #                   in a temporary folder, then the table (under a minute)
 #   --bin PATH      the Tolvane binary (default build/tolvane)
@@ -52,7 +53,7 @@ absolute() { case "$1" in /*) echo "$1" ;; *) echo "$CALLER_DIR/$1" ;; esac; }
 die() { echo "calibrate: $*" >&2; exit 2; }
 
 RESULTS="" LEVELS="800 1000 1200 1400 1600 1750" GAMES="" REFS="fairymax hoichess phalanx"
-LONG=0 TC="" INC="" JOBS="" FIT_ONLY=0 SMOKE=0 BIN="" MAX_MOVES=150
+LONG=0 TC="" INC="" JOBS="" FIT_ONLY=0 PLAN=0 SMOKE=0 BIN="" MAX_MOVES=150
 LEVELS_GIVEN=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -65,6 +66,7 @@ while [ $# -gt 0 ]; do
     --inc) INC="${2:-}"; shift ;;
     --jobs) JOBS="${2:-}"; shift ;;
     --fit) FIT_ONLY=1 ;;
+    --plan) PLAN=1 ;;
     --smoke) SMOKE=1 ;;
     --bin) BIN=$(absolute "${2:-}"); shift ;;
     -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
@@ -154,10 +156,25 @@ fi
 
 games_in() { [ -s "$1" ] && grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]' "$1" || echo 0; }
 
+pair_pgn() {  # "A B"
+  local a b
+  read -r a b <<< "$1"
+  echo "$RESULTS/$(player_name "$a" | tr ' ' '-')_vs_$(player_name "$b" | tr ' ' '-').pgn"
+}
+
+if [ "$PLAN" = 1 ]; then
+  for pair in "${PAIRS[@]}"; do
+    read -r a b <<< "$pair"
+    have=$(games_in "$(pair_pgn "$pair")")
+    printf '%-16s vs %-16s %3d of %d game(s)\n' "$(player_name "$a")" "$(player_name "$b")" "$have" "$GAMES"
+  done
+  exit 0
+fi
+
 play_pair() {  # "A B"
   local a b pgn
   read -r a b <<< "$1"
-  pgn="$RESULTS/$(player_name "$a" | tr ' ' '-')_vs_$(player_name "$b" | tr ' ' '-').pgn"
+  pgn=$(pair_pgn "$1")
   if [ "$(games_in "$pgn")" -ge "$GAMES" ]; then return 0; fi
   engine_words "$a"; local first=("${ENGINE[@]}")
   engine_words "$b"; local second=("${ENGINE[@]}")
