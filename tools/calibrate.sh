@@ -212,29 +212,29 @@ fi
 
 # The fit: all games of the folder, each stockfish level anchored at its number.
 python3 - "$RESULTS" "$MAX_ELO" <<'EOF' || status=1
-import glob, importlib.util, os, re, sys
+import glob, os, re, runpy, sys
 
 results, max_elo = sys.argv[1], int(sys.argv[2])
-spec = importlib.util.spec_from_file_location("elo_fit", os.path.join("tools", "elo-fit.py"))
-elo_fit = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(elo_fit)
+# The fit's own functions, without running its command line.
+elo_fit = runpy.run_path(os.path.join("tools", "elo-fit.py"), run_name="elo_fit")
+read_games, fit, FitError = elo_fit["read_games"], elo_fit["fit"], elo_fit["FitError"]
 
 pgns = sorted(glob.glob(os.path.join(results, "*.pgn")))
 if not pgns:
     print("calibrate: no games in %s yet" % results)
     sys.exit(0)
-games, skipped = elo_fit.read_games(pgns)
+games, skipped = read_games(pgns)
 players = {p for w, b, _ in games for p in (w, b)}
 anchors = {p: float(p.split()[1]) for p in players if re.fullmatch(r"Stockfish \d+", p)}
 prior = 0.0
 try:
-    table = elo_fit.fit(games, anchors, prior)
-except elo_fit.FitError as e:
+    table = fit(games, anchors, prior)
+except FitError as e:
     # A perfect score leaves a rating without a finite maximum: one virtual
     # draw per pair that met keeps it finite.
     print("calibrate: %s; fitted with 1 virtual draw per pair" % e)
     prior = 1.0
-    table = elo_fit.fit(games, anchors, prior)
+    table = fit(games, anchors, prior)
 
 lines = []
 lines.append("%-6s  %-22s  %7s  %7s  %6s" % ("level", "label", "rating", "95%", "games"))
