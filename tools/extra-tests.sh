@@ -34,6 +34,9 @@ if [ -x tools/match.sh ] && command -v python3 >/dev/null; then
     { echo "match.sh: the resumed match did not alternate colours" >&2; exit 1; }
   python3 tools/elo-fit.py --prior 1 --anchor "Tolvane=0" "$smoke/games.pgn"
   rm -rf "$smoke"
+  # The strength levels' calibration: two fast games between the lowest and
+  # the full level, then the fitted table (well under a minute).
+  tools/calibrate.sh --smoke
 fi
 if [ -x tools/fuzz.sh ]; then
   tools/fuzz.sh --ci

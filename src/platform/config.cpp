@@ -30,6 +30,8 @@ int nBestBookMove = 0;
 int nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 int nThreads = 1;
 int nMultiPv = 1;
+int nLimitStrength = 0;
+int nLevelElo = LEVEL_ELO_MAX;
 
 namespace {
 
@@ -63,6 +65,11 @@ char szRefusedOverhead[32] = "";
 // threads= value that is no number from 1 to MAX_THREADS.
 char szRefusedMultiPv[32] = "";
 char szRefusedThreads[32] = "";
+
+// A limitstrength= value other than 0 or 1, and an elo= value that is no
+// number from LEVEL_ELO_MIN to LEVEL_ELO_MAX, kept for the log.
+char szRefusedLimitStrength[32] = "";
+char szRefusedElo[32] = "";
 
 // Decimal integer at the start of text, clamped into int; 0 when there is none.
 long ReadNumber(const char *text, long low, long high) {
@@ -114,6 +121,18 @@ void SetClampedNumber(const char *value, int &setting, long low, long high, char
     return;
   }
   KeepValueText(value, refused, sizeof refused);
+}
+
+// 0 or 1, alone on its line (blanks after it aside); anything else leaves
+// the strength as it was.
+void SetLimitStrength(const char *value) {
+  const size_t n = strcspn(value, " \t\r\n");
+  if (n == 1 && (value[0] == '0' || value[0] == '1') && value[strspn(value + 1, " \t\r\n") + 1] == 0) {
+    nLimitStrength = value[0] == '1';
+    szRefusedLimitStrength[0] = 0;
+    return;
+  }
+  KeepValueText(value, szRefusedLimitStrength, sizeof szRefusedLimitStrength);
 }
 
 bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
@@ -196,6 +215,10 @@ void ReadConfiguration(const char *path) {
   szRefusedThreads[0] = 0;
   nMultiPv = 1;
   szRefusedMultiPv[0] = 0;
+  nLimitStrength = 0;
+  nLevelElo = LEVEL_ELO_MAX;
+  szRefusedLimitStrength[0] = 0;
+  szRefusedElo[0] = 0;
   nRefusedHash = 0;
   szRefusedHash[0] = 0;
   nRefusedEgtbCompression = 0;
@@ -233,6 +256,10 @@ void ReadConfiguration(const char *path) {
       SetClampedNumber(line + 8, nThreads, 1, MAX_THREADS, szRefusedThreads);
     } else if (KeyIs(line, "multipv=")) {
       SetClampedNumber(line + 8, nMultiPv, 1, MAX_MULTI_PV, szRefusedMultiPv);
+    } else if (KeyIs(line, "limitstrength=")) {
+      SetLimitStrength(line + 14);
+    } else if (KeyIs(line, "elo=")) {
+      SetClampedNumber(line + 4, nLevelElo, LEVEL_ELO_MIN, LEVEL_ELO_MAX, szRefusedElo);
     }
   }
   fclose(file);
@@ -293,6 +320,13 @@ void OpenLog() {
   if (szRefusedMultiPv[0])
     LogPrint("multipv=%s is no number from 1 to %d: %d is used\n", szRefusedMultiPv, MAX_MULTI_PV,
              nMultiPv);
+  if (nLimitStrength || szRefusedLimitStrength[0] || szRefusedElo[0])
+    LogPrint("limitstrength=%d, elo=%d\n", nLimitStrength, nLevelElo);
+  if (szRefusedLimitStrength[0])
+    LogPrint("limitstrength=%s is neither 0 nor 1: %d is used\n", szRefusedLimitStrength, nLimitStrength);
+  if (szRefusedElo[0])
+    LogPrint("elo=%s is no number from %d to %d: %d is used\n", szRefusedElo, LEVEL_ELO_MIN, LEVEL_ELO_MAX,
+             nLevelElo);
   if (nRefusedHash)
     LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u MB\n",
              szRefusedHash, nRefusedHashKept / HASH_ENTRIES_PER_MB);

@@ -33,6 +33,12 @@ constexpr int MAX_THREADS = 256;
 // (1: one line, the plain search). A UCI and xboard option too.
 extern int nMultiPv;
 constexpr int MAX_MULTI_PV = 256;
+// limitstrength=1 plays at the rating elo= names instead of full strength;
+// also the UCI options UCI_LimitStrength and UCI_Elo and xboard's dialog.
+// Ratings are on the scale GUIs show beside UCI_Elo; LEVEL_ELO_MAX is the
+// full engine's own measured rating, at which a level is the full engine.
+extern int nLimitStrength, nLevelElo;
+constexpr int LEVEL_ELO_MIN = 800, LEVEL_ELO_MAX = 1750;
 // Sets szEgtbFolder from a folder list as egtbfolder= takes it: the rest of the
 // line, blanks around each folder left out and the double quotes around a
 // folder taken off (so C:\Program Files\... fits with or without them);

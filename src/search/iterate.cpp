@@ -6,6 +6,7 @@
 
 #include "memory/hash.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "tablebase/tablebase.h"
 
 RootSearchFn RootSearch = Search;
@@ -138,6 +139,7 @@ void PrepareFixedDepthSearch(SearchState &s) {
   ClearKillers(s);
   // The result must not depend on which tablebase files are installed.
   nEgtbAvailable = 0;
+  nEvalNoise = 0;  // at full strength, whatever level the last think played at
   s.report = &QuietReport();
   s.nMultiPv = 1;
   nPollMask = POLL_MASK_NEVER;

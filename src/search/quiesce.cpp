@@ -4,6 +4,7 @@
 #include "eval/eval.h"
 #include "memory/hash.h"
 #include "search/search.h"
+#include "search/strength.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int Quiesce(SearchState &s, int alpha, int beta, PvRecord &pv) {
 
   // The window clamps the evaluation, and a clamped score can never fall
   // below alpha: the capture margin below needs the score itself.
-  const int raw = Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
+  const int raw = SearchEvaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
   const int e = raw < alpha ? alpha : (raw > beta ? beta : raw);
   if (s.nPly >= SEARCH_MAX_PLY) return e;
 

@@ -7,6 +7,7 @@
 #include "eval/eval.h"
 #include "memory/hash.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -177,7 +178,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
     }
   }
 
-  if (s.nPly >= SEARCH_MAX_PLY) return Evaluate(pos, alpha, beta);
+  if (s.nPly >= SEARCH_MAX_PLY) return SearchEvaluate(pos, alpha, beta);
 
   if (depth <= 0) {
     s.nQuiescencePly = 0;
@@ -190,7 +191,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   if (tryNull) PrefetchChild(SignatureAfterNull(pos));
 
   if (!isPv && !afterNull && !pos.nInCheck && depth <= 3) {
-    const int e = Evaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
+    const int e = SearchEvaluate(pos, -SCORE_INFINITE, SCORE_INFINITE);
     const int razor = RazorMargin[depth];
     if (e <= alpha - razor) {
       s.nQuiescencePly = 0;

@@ -69,10 +69,10 @@ void RunHelper(Helper &h) {
 
 }  // namespace
 
-void StartHelpers() {
-  if (nThreads < 1) nThreads = 1;
-  if (nThreads > MAX_THREADS) nThreads = MAX_THREADS;
-  const int wanted = nThreads - 1;
+void StartHelpers(int threads) {
+  if (threads < 1) threads = 1;
+  if (threads > MAX_THREADS) threads = MAX_THREADS;
+  const int wanted = threads - 1;
   while ((int)Helpers.size() > wanted) Helpers.pop_back();
   while ((int)Helpers.size() < wanted) {
     Helpers.push_back(std::make_unique<Helper>());

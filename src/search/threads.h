@@ -13,9 +13,11 @@
 // nThreads (platform/config.h) is the number of search threads of a think, the
 // main thread included; 1: no helpers.
 
-// Starts nThreads - 1 helpers on GamePosition, the last records of the game and
+// Starts threads - 1 helpers on GamePosition, the last records of the game and
 // SetupSignature as they stand now; each deepens on its own until StopHelpers.
-void StartHelpers();
+// The helpers of an earlier think beyond these are let go, and their results with them.
+void StartHelpers(int threads);
+inline void StartHelpers() { StartHelpers(nThreads); }  // as many threads as nThreads asks for
 // Tells the helpers to stop and waits for them; nothing without helpers.
 void StopHelpers();
 // Nodes the helpers of the running (or last) think have searched: their counts

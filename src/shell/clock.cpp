@@ -20,6 +20,7 @@ int nIncrement = 0;         // the increment as given, ms
 int nMovesToGo = 0;
 int nMoveTimeMs = 0;
 uint64_t nNodeLimit = 0;
+uint64_t nLevelNodes = 0;
 
 namespace {
 
@@ -29,6 +30,14 @@ constexpr long long MAX_CLOCK_MS = 268435455;        // about 74 hours
 constexpr long long MAX_INCREMENT_SECONDS = 100000;
 constexpr long long MAX_FIXED_SECONDS = INT_MAX / 1000;
 constexpr int CLOCK_MARGIN_MS = 2000;
+// A level's shortest think: this part of the budget, and never more than
+// LEVEL_MIN_THINK_MAX_MS, which a person waits for without impatience.
+constexpr int LEVEL_MIN_THINK_DIVISOR = 5;
+constexpr int LEVEL_MIN_THINK_MAX_MS = 3000;
+// Polls of a level: at least NODE_POLLS_PER_CAP of them within its node cap,
+// and never more often than every MIN_NODE_POLL_MASK + 1 nodes.
+constexpr uint64_t NODE_POLLS_PER_CAP = 16;
+constexpr uint32_t MIN_NODE_POLL_MASK = 0x1f;
 
 const char *SkipBlanks(const char *p) {
   while (*p == ' ' || *p == '\t') ++p;
@@ -77,6 +86,22 @@ uint32_t PollMaskForBudget(int thinkTimeMs) {
   if (s >= 2) return 0xfff;
   if (s >= 1) return 0x7ff;
   return 0x1ff;
+}
+
+uint32_t PollMaskForNodes(uint64_t nodes) {
+  uint32_t mask = MIN_NODE_POLL_MASK;
+  while (mask < 0x7fffffffu && ((uint64_t)mask + 1) * 2 * NODE_POLLS_PER_CAP <= nodes) mask = mask * 2 + 1;
+  return mask;
+}
+
+int LevelMinimumThinkMs() {
+  long long budget = 0;
+  if (nFixedTime)
+    budget = nMoveTimeMs > 0 ? (long long)nMoveTimeMs : (long long)nThinkTime * 1000;
+  else if (!nDepthLimited)
+    budget = nThinkTime;
+  if (budget <= 0) return 0;
+  return (int)std::min<long long>(budget / LEVEL_MIN_THINK_DIVISOR, LEVEL_MIN_THINK_MAX_MS);
 }
 
 int ClockCeiling() {

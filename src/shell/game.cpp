@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "search/search.h"
 #include "search/threads.h"
+#include "search/strength.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
@@ -31,6 +32,7 @@ void NewGame() {
     printf("tellics kibitz Hello, this is Tolvane, a fledgling chess engine that plays around "
            "2300 ELO. Thanks for playing!\n");
   SetupSignature = 0;
+  DrawNoiseSeed();  // a level misjudges other positions in each game
 }
 
 void QuitEngine(int status) {

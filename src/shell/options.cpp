@@ -125,6 +125,17 @@ bool ApplyLog(long long on, const char *, OptionReply reply) {
   return true;
 }
 
+// Taken up when the next think starts.
+bool ApplyLimitStrength(long long on, const char *, OptionReply) {
+  nLimitStrength = (int)on;
+  return true;
+}
+
+bool ApplyLevelElo(long long elo, const char *, OptionReply) {
+  nLevelElo = (int)elo;
+  return true;
+}
+
 long long HashNumber() { return nHashEntries / HASH_ENTRIES_PER_MB; }
 long long ThreadsNumber() { return nThreads; }
 long long PonderNumber() { return nPonder; }
@@ -133,6 +144,8 @@ long long CompressionNumber() { return nEgtbCompression; }
 long long ResignNumber() { return nResign; }
 long long KibitzNumber() { return nKibitz; }
 long long LogNumber() { return nLog; }
+long long LimitStrengthNumber() { return nLimitStrength; }
+long long LevelEloNumber() { return nLevelElo; }
 long long BestBookMoveNumber() { return nBestBookMove; }
 long long MoveOverheadNumber() { return nMoveOverhead; }
 long long MultiPvNumber() { return nMultiPv; }
@@ -140,6 +153,10 @@ const char *TablebasePathText() { return szEgtbFolder; }
 const char *BookFileText() { return szBookFile; }
 
 constexpr unsigned BOTH = OPTION_UCI | OPTION_XBOARD;
+
+// The refusal of a rating names its range.
+static_assert(LEVEL_ELO_MIN == 800 && LEVEL_ELO_MAX == 1750, "ELO_WANTS names the range of ratings");
+constexpr const char *ELO_WANTS = "a rating from 800 to 1750";
 
 }  // namespace
 
@@ -169,6 +186,16 @@ const EngineOption EngineOptions[] = {
      nullptr, ApplyResign},
     {"Kibitz", OPTION_CHECK, 0, 1, "", OPTION_XBOARD, false, KibitzNumber, nullptr, ApplyKibitz},
     {"Log", OPTION_CHECK, 0, 1, "", OPTION_XBOARD, false, LogNumber, nullptr, ApplyLog},
+    // The strength level: UCI's own names, which interfaces show as a rating
+    // slider, and plainer ones in xboard's dialog.
+    {"UCI_LimitStrength", OPTION_CHECK, 0, 1, "", OPTION_UCI, false, LimitStrengthNumber, nullptr,
+     ApplyLimitStrength},
+    {"UCI_Elo", OPTION_SPIN, LEVEL_ELO_MIN, LEVEL_ELO_MAX, ELO_WANTS, OPTION_UCI, false, LevelEloNumber, nullptr,
+     ApplyLevelElo},
+    {"Limit Strength", OPTION_CHECK, 0, 1, "", OPTION_XBOARD, false, LimitStrengthNumber, nullptr,
+     ApplyLimitStrength},
+    {"Elo", OPTION_SPIN, LEVEL_ELO_MIN, LEVEL_ELO_MAX, ELO_WANTS, OPTION_XBOARD, false, LevelEloNumber, nullptr,
+     ApplyLevelElo},
 };
 const int nEngineOptions = (int)(sizeof EngineOptions / sizeof EngineOptions[0]);
 

@@ -59,6 +59,8 @@ constexpr int CLOCK_UNKNOWN = -1;
 int ClockCeiling();
 extern int nMoveTimeMs;                   // fixed time per move in ms while nFixedTime (0: st's seconds)
 extern uint64_t nNodeLimit;               // the search stops after this many nodes (0: no limit)
+// The node cap of the strength level the running think plays at (0: full strength).
+extern uint64_t nLevelNodes;
 // The st, sd, level and time rows of the interpreter. A missing or non-numeric
 // argument gets "Error (number expected): <word>" and changes nothing.
 void CommandSt();
@@ -69,6 +71,10 @@ void CommandTime();
 // movesToGo, when above 0, is the interface's own count of moves to the next control.
 int ComputeThinkBudget(int clockCentiseconds, int movesToGo = 0);
 uint32_t PollMaskForBudget(int thinkTimeMs);  // longer budgets poll input less often
+uint32_t PollMaskForNodes(uint64_t nodes);    // polls often enough to stop near a cap of nodes
+// The shortest think of a level's move, in ms: a small part of the budget, so
+// that a level that has searched its nodes never answers in a flash; 0 without a clock.
+int LevelMinimumThinkMs();
 // The longest the move on the clock may take, overruns included, in ms: half of the
 // clock less its margin plus nine tenths of the increment, never past the clock less
 // the move overhead.
@@ -112,4 +118,6 @@ void TakeBackLast(const Move &move);      // unmakes the last recorded move and 
 
 // ---- What the search reports, and its polls ----
 // At a poll point: reads a waiting line and carries it out (HandleCommand), and asks CheckTime.
+// A level that has searched its nodes waits here, answering commands: a ponder
+// search for the opponent's move, its own think for LevelMinimumThinkMs.
 void PollDuringSearch(const SearchState &s);

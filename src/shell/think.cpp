@@ -1,6 +1,7 @@
 // The think cycle's pieces both front ends use: the think's search record, its
 // start, the iterative deepening until a stop rule holds, the expected reply,
 // the moves the think plays or takes back on the game, and the books.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/datafiles.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "shell/shell.h"
 
@@ -103,6 +105,21 @@ int DeepenMain(int rootCount) {
 
 }  // namespace
 
+namespace {
+
+// The strength level of this think: the level in force for the engine's own
+// thinks and ponder searches, full strength for analysis.
+void SetThinkLevel() {
+  const bool limited = nLimitStrength && nEngineMode != ENGINE_ANALYZING;
+  const StrengthLevel level = limited ? LevelForElo(nLevelElo) : StrengthLevel{0, 0};
+  nLevelNodes = level.nodes;
+  nEvalNoise = level.noise;
+  if (nLevelNodes) nPollMask = std::min(nPollMask.load(), PollMaskForNodes(nLevelNodes));
+  if (nEvalNoise && nNoiseSeed == 0) DrawNoiseSeed();
+}
+
+}  // namespace
+
 int StartThink(Move *rootMoves) {
   nBookMove = 0;
   // Mostly done already, when the interface asked for a new game or isready;
@@ -121,11 +138,13 @@ int StartThink(Move *rootMoves) {
     nEngineMode = ENGINE_PONDERING;
   }
   nEngineCommand = COMMAND_NONE;
+  SetThinkLevel();
   return GenerateMoves(GamePosition, rootMoves, 0);
 }
 
 int Deepen(int rootCount) {
-  StartHelpers();
+  // A level searches alone: its node cap is the main thread's.
+  StartHelpers(nLevelNodes ? 1 : nThreads);
   int score = DeepenMain(rootCount);
   StopHelpers();
   SearchState &s = ThinkState();

@@ -37,6 +37,7 @@ int64_t HardTimeLimit() {
 bool CheckTime(const SearchState &s) {
   if (nEngineMode == ENGINE_PONDERING) return true;
   if (nNodeLimit && SearchedNodes(s) >= nNodeLimit) return false;
+  if (nLevelNodes && SearchedNodes(s) >= nLevelNodes) return false;
 
   const uint32_t now = TickCount();
   const uint32_t sinceStart = now - nThinkStart;

@@ -133,6 +133,37 @@ TEST(Configuration, MultiPvIsBroughtIntoItsRange) {
   nMultiPv = 1;
 }
 
+// limitstrength= takes 0 or 1 only; elo= is brought into the levels' range,
+// and a line without a number keeps the rating in force.
+TEST(Configuration, StrengthLevelKeys) {
+  struct Case {
+    const char *ini;
+    int limit, elo;
+  } cases[] = {
+      {"", 0, LEVEL_ELO_MAX},
+      {"limitstrength=1\nelo=1200\n", 1, 1200},
+      {"LimitStrength=1\r\nELO=800\r\n", 1, 800},
+      {"limitstrength=1 \n", 1, LEVEL_ELO_MAX},
+      {"limitstrength=yes\n", 0, LEVEL_ELO_MAX},
+      {"limitstrength=10\n", 0, LEVEL_ELO_MAX},
+      {"limitstrength=1\nlimitstrength=2\n", 1, LEVEL_ELO_MAX},
+      {"limitstrength=1\nlimitstrength=0\n", 0, LEVEL_ELO_MAX},
+      {"elo=100\n", 0, LEVEL_ELO_MIN},
+      {"elo=99999999999999999999\n", 0, LEVEL_ELO_MAX},
+      {"elo=1400\nelo=strong\n", 0, 1400},
+      {"elo=\n", 0, LEVEL_ELO_MAX},
+  };
+  for (const Case &c : cases) {
+    nLimitStrength = 7;
+    nLevelElo = 7;
+    ReadIni(c.ini);
+    EXPECT_EQ(nLimitStrength, c.limit) << c.ini;
+    EXPECT_EQ(nLevelElo, c.elo) << c.ini;
+  }
+  nLimitStrength = 0;
+  nLevelElo = LEVEL_ELO_MAX;
+}
+
 TEST(Configuration, FolderTakesTheRestOfTheLineQuotedOrNotButNeverTheLineEnd) {
   struct Case {
     const char *ini;

@@ -49,6 +49,17 @@ TEST(Startup, LogHoldsTheConfigurationTheDialogueAndRefusedValues) {
   EXPECT_EQ(log.find("> Received    "), std::string::npos);
 }
 
+// Refused strength settings are logged with what is used instead.
+TEST(Startup, RefusedStrengthSettingsAreLogged) {
+  Engine engine("LogFile=1\nhashsize=1\nlimitstrength=on\nelo=1300\nelo=5000\n");
+  engine.Send("quit");
+  EXPECT_EQ(engine.Process().Wait(10000), 0);
+  std::string log = ReadLogs(engine.Process().WorkDir());
+  for (const char *text : {"\nlimitstrength=0, elo=1750\n", "\nlimitstrength=on is neither 0 nor 1: 0 is used\n",
+                           "\nelo=5000 is no number from 800 to 1750: 1750 is used\n"})
+    EXPECT_NE(log.find(text), std::string::npos) << text << log.substr(0, 400);
+}
+
 // The refusal names the size kept at that line, not what a later line set.
 TEST(Startup, ARefusedHashSizeNamesTheSizeThenInForce) {
   Engine engine("LogFile=1\nhashsize=64\nhashsize=5000\nhashsize=16\n");

@@ -35,6 +35,8 @@ TEST(Handshake, Protover2SendsTheFeaturesAndTheOptionsAndOtherVersionsNothing) {
       "feature option=\"Resign -spin 0 0 30000\"",
       "feature option=\"Kibitz -check 0\"",
       "feature option=\"Log -check 0\"",
+      "feature option=\"Limit Strength -check 0\"",
+      "feature option=\"Elo -spin 1750 800 1750\"",
       "feature done=1",
   };
   EXPECT_EQ(engine.Ask("protover 2"), expected);

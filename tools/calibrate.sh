@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# Measures Tolvane's strength levels (UCI_LimitStrength / UCI_Elo, xboard's
+# "Limit Strength" / "Elo") on the rating scale of Debian's stockfish, whose
+# own UCI_Elo levels are the anchors: "Stockfish N" is fixed at N. Run by
+# hand, not by the test command; a full run takes hours.
+#
+# Every pairing is a resumable match (tools/match.sh) with a PGN of its own in
+# the results folder; a run that is stopped loses at most the games in
+# progress, and the same command resumes it. After the games, all PGNs of the
+# folder are fitted together by maximum likelihood (tools/elo-fit.py) and the
+# table is printed and written to the folder as table.txt: level, label,
+# fitted rating, 95% error bar, games.
+#
+#   tools/calibrate.sh                      # the full calibration at 10 s + 0.1 s
+#   tools/calibrate.sh --long               # two levels at 60 s + 0.6 s against stockfish
+#   tools/calibrate.sh --fit                # only the table, from the games already played
+#   tools/calibrate.sh --levels "800 1600" --games 10 --results /tmp/trial
+#   tools/calibrate.sh --smoke              # two fast games, for the test command
+#
+# The pairings (--levels L1 L2 ..., ascending):
+#   - Tolvane at level L against stockfish at UCI_Elo L, for L >= 1350 (the
+#     lowest stockfish level);
+#   - each level against the next one up (the chain that carries the scale
+#     below 1350), and the highest level below 1350 against stockfish 1350;
+#   - each reference engine (--refs) against stockfish 1350 and 1500, which
+#     measures it on the same scale, and against the levels below 1350.
+# The highest level, LEVEL_ELO_MAX in src/platform/config.h, is the full engine.
+#
+# Options:
+#   --results DIR   folder of the PGNs and the table (default tools/calibration,
+#                   tools/calibration/long with --long)
+#   --levels "..."  levels to measure (default "800 1000 1200 1400 1600 1750")
+#   --games N       games per pairing (default 30, so that every level has 60 or more)
+#   --refs "..."    reference engines (default "fairymax hoichess phalanx"); a
+#                   phalanx-eN entry is phalanx at its easy level N (-e N)
+#   --long          60 s + 0.6 s: levels 1400 and 1600 (or --levels) against
+#                   stockfish at their own numbers only (default 20 games each)
+#   --tc S --inc S  another time control (default 10 and 0.1)
+#   --jobs N        matches at once (default 2 on a machine with 2 or more
+#                   cores, else 1): every engine searches with one thread and
+#                   nobody ponders, so two games keep two cores busy at most
+#   --fit           play nothing, fit and print the table
+#   --plan          print the pairings and the games each still needs, and stop
+#   --smoke         two short games between the lowest and the highest level
+#                   in a temporary folder, then the table (under a minute)
+#   --bin PATH      the Tolvane binary (default build/tolvane)
+set -uo pipefail
+
+cd "$(dirname "$0")/.." || exit 2
+ROOT=$PWD
+CALLER_DIR=${OLDPWD:-$PWD}
+absolute() { case "$1" in /*) echo "$1" ;; *) echo "$CALLER_DIR/$1" ;; esac; }
+die() { echo "calibrate: $*" >&2; exit 2; }
+
+RESULTS="" LEVELS="800 1000 1200 1400 1600 1750" GAMES="" REFS="fairymax hoichess phalanx"
+LONG=0 TC="" INC="" JOBS="" FIT_ONLY=0 PLAN=0 SMOKE=0 BIN="" MAX_MOVES=150
+LEVELS_GIVEN=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --results) RESULTS=$(absolute "${2:-}"); shift ;;
+    --levels) LEVELS="${2:-}"; LEVELS_GIVEN=1; shift ;;
+    --games) GAMES="${2:-}"; shift ;;
+    --refs) REFS="${2:-}"; shift ;;
+    --long) LONG=1 ;;
+    --tc) TC="${2:-}"; shift ;;
+    --inc) INC="${2:-}"; shift ;;
+    --jobs) JOBS="${2:-}"; shift ;;
+    --fit) FIT_ONLY=1 ;;
+    --plan) PLAN=1 ;;
+    --smoke) SMOKE=1 ;;
+    --bin) BIN=$(absolute "${2:-}"); shift ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    *) die "unknown option $1 (see --help)" ;;
+  esac
+  shift
+done
+
+is_uint() { [[ "$1" =~ ^[0-9]+$ ]]; }
+MAX_ELO=$(sed -n 's/.*LEVEL_ELO_MAX = \([0-9]*\).*/\1/p' src/platform/config.h)
+MIN_ELO=$(sed -n 's/.*LEVEL_ELO_MIN = \([0-9]*\),.*/\1/p' src/platform/config.h)
+is_uint "$MAX_ELO" && is_uint "$MIN_ELO" || die "cannot read the level range from src/platform/config.h"
+
+if [ "$SMOKE" = 1 ]; then
+  RESULTS=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-calibrate-smoke-XXXXXX") || exit 2
+  trap 'rm -rf "$RESULTS"' EXIT
+  LEVELS="$MIN_ELO $MAX_ELO" REFS="" GAMES=2 TC=3 INC=0.05 MAX_MOVES=60 JOBS=1
+fi
+if [ "$LONG" = 1 ]; then
+  [ "$LEVELS_GIVEN" = 1 ] || LEVELS="1400 1600"
+  : "${GAMES:=20}" "${TC:=60}" "${INC:=0.6}" "${RESULTS:=$ROOT/tools/calibration/long}"
+fi
+: "${GAMES:=30}" "${TC:=10}" "${INC:=0.1}" "${RESULTS:=$ROOT/tools/calibration}"
+if [ -z "$JOBS" ]; then
+  JOBS=1
+  [ "$(nproc 2>/dev/null || echo 1)" -ge 2 ] && JOBS=2
+fi
+is_uint "$GAMES" && [ "$GAMES" -ge 1 ] || die "--games wants a count"
+is_uint "$JOBS" && [ "$JOBS" -ge 1 ] || die "--jobs wants a count"
+read -r -a LEVEL_LIST <<< "$LEVELS"
+[ "${#LEVEL_LIST[@]}" -ge 1 ] || die "--levels wants at least one level"
+previous=0
+for l in "${LEVEL_LIST[@]}"; do
+  is_uint "$l" && [ "$l" -ge "$MIN_ELO" ] && [ "$l" -le "$MAX_ELO" ] ||
+    die "level $l is not a rating from $MIN_ELO to $MAX_ELO"
+  [ "$l" -gt "$previous" ] || die "--levels must ascend"
+  previous=$l
+done
+BIN=${BIN:-$ROOT/build/tolvane}
+[ -x "$BIN" ] || die "no engine at $BIN (build it first)"
+mkdir -p "$RESULTS" || exit 2
+
+# A player's name in the PGN, and its match.sh --engine words, from a token:
+# L<elo> a Tolvane level, SF<elo> stockfish at UCI_Elo, or a reference engine.
+player_name() {
+  case "$1" in
+    L*) echo "Tolvane L${1#L}" ;;
+    SF*) echo "Stockfish ${1#SF}" ;;
+    fairymax) echo "Fairy-Max" ;;
+    hoichess) echo "HoiChess" ;;
+    phalanx) echo "Phalanx" ;;
+    phalanx-e*) echo "Phalanx e${1#phalanx-e}" ;;
+    *) return 1 ;;
+  esac
+}
+engine_words() {
+  local name
+  name=$(player_name "$1")
+  case "$1" in
+    L*) ENGINE=(--engine tolvane bin="$BIN" name="$name" "option.Limit Strength=1" "option.Elo=${1#L}") ;;
+    SF*) ENGINE=(--engine stockfish elo="${1#SF}") ;;
+    phalanx-e*) ENGINE=(--engine phalanx name="$name" args="-e ${1#phalanx-e}") ;;
+    *) ENGINE=(--engine "$1") ;;
+  esac
+}
+for r in $REFS; do player_name "$r" >/dev/null || die "unknown reference engine $r (fairymax, hoichess, phalanx, phalanx-eN)"; done
+
+# The pairings, one "A B" per line.
+PAIRS=()
+below=()
+for l in "${LEVEL_LIST[@]}"; do
+  if [ "$l" -ge 1350 ]; then PAIRS+=("L$l SF$l"); else below+=("$l"); fi
+done
+if [ "$LONG" = 0 ]; then
+  for ((i = 0; i + 1 < ${#LEVEL_LIST[@]}; i++)); do PAIRS+=("L${LEVEL_LIST[i]} L${LEVEL_LIST[i + 1]}"); done
+  if [ "${#below[@]}" -gt 0 ]; then
+    PAIRS+=("L${below[${#below[@]} - 1]} SF1350")
+    for r in $REFS; do
+      PAIRS+=("$r SF1350" "$r SF1500")
+      for l in "${below[@]}"; do PAIRS+=("$r L$l"); done
+    done
+  fi
+fi
+
+# The smoke run plays the two levels against each other only.
+[ "$SMOKE" = 1 ] && PAIRS=("L$MIN_ELO L$MAX_ELO")
+
+games_in() { [ -s "$1" ] && grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]' "$1" || echo 0; }
+
+pair_pgn() {  # "A B"
+  local a b
+  read -r a b <<< "$1"
+  echo "$RESULTS/$(player_name "$a" | tr ' ' '-')_vs_$(player_name "$b" | tr ' ' '-').pgn"
+}
+
+if [ "$PLAN" = 1 ]; then
+  for pair in "${PAIRS[@]}"; do
+    read -r a b <<< "$pair"
+    have=$(games_in "$(pair_pgn "$pair")")
+    printf '%-16s vs %-16s %3d of %d game(s)\n' "$(player_name "$a")" "$(player_name "$b")" "$have" "$GAMES"
+  done
+  exit 0
+fi
+
+play_pair() {  # "A B"
+  local a b pgn
+  read -r a b <<< "$1"
+  pgn=$(pair_pgn "$1")
+  if [ "$(games_in "$pgn")" -ge "$GAMES" ]; then return 0; fi
+  engine_words "$a"; local first=("${ENGINE[@]}")
+  engine_words "$b"; local second=("${ENGINE[@]}")
+  tools/match.sh --pgn "$pgn" --games "$GAMES" --tc "$TC" --inc "$INC" --max-moves "$MAX_MOVES" --hash 64 \
+    "${first[@]}" "${second[@]}"
+}
+
+status=0
+if [ "$FIT_ONLY" = 0 ]; then
+  echo "calibrate: ${#PAIRS[@]} pairing(s) of $GAMES game(s) at ${TC}s + ${INC}s into $RESULTS"
+  if [ "$JOBS" -ge 2 ]; then
+    echo "calibrate: $JOBS matches at once, one per core: every engine searches with one thread and nobody ponders"
+  fi
+  # A simple pool: at most JOBS matches run; each one's output goes to its own log.
+  running=0
+  for pair in "${PAIRS[@]}"; do
+    if [ "$JOBS" -le 1 ]; then
+      play_pair "$pair" || status=1
+      continue
+    fi
+    while [ "$running" -ge "$JOBS" ]; do
+      wait -n || status=1
+      running=$((running - 1))
+    done
+    log="$RESULTS/$(echo "$pair" | tr ' ' '_').log"
+    echo "calibrate: $pair (output in $log)"
+    play_pair "$pair" > "$log" 2>&1 &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || status=1
+    running=$((running - 1))
+  done
+fi
+
+# The fit: all games of the folder, each stockfish level anchored at its number.
+python3 - "$RESULTS" "$MAX_ELO" <<'EOF' || status=1
+import glob, os, re, runpy, sys
+
+results, max_elo = sys.argv[1], int(sys.argv[2])
+# The fit's own functions, without running its command line.
+elo_fit = runpy.run_path(os.path.join("tools", "elo-fit.py"), run_name="elo_fit")
+read_games, fit, FitError = elo_fit["read_games"], elo_fit["fit"], elo_fit["FitError"]
+
+pgns = sorted(glob.glob(os.path.join(results, "*.pgn")))
+if not pgns:
+    print("calibrate: no games in %s yet" % results)
+    sys.exit(0)
+games, skipped = read_games(pgns)
+players = {p for w, b, _ in games for p in (w, b)}
+anchors = {p: float(p.split()[1]) for p in players if re.fullmatch(r"Stockfish \d+", p)}
+prior = 0.0
+try:
+    table = fit(games, anchors, prior)
+except FitError as e:
+    # A perfect score leaves a rating without a finite maximum: one virtual
+    # draw per pair that met keeps it finite.
+    print("calibrate: %s; fitted with 1 virtual draw per pair" % e)
+    prior = 1.0
+    table = fit(games, anchors, prior)
+
+lines = []
+lines.append("%-6s  %-22s  %7s  %7s  %6s" % ("level", "label", "rating", "95%", "games"))
+levels = sorted((int(p.split()[1][1:]), p) for p in table if re.fullmatch(r"Tolvane L\d+", p))
+for level, name in levels:
+    rating, error, count, _ = table[name]
+    label = "%d (full strength)" % level if level >= max_elo else "%d" % level
+    bar = "anchor" if error is None else "±%.0f" % error
+    lines.append("%-6d  %-22s  %7.0f  %7s  %6d" % (level, label, rating, bar, count))
+others = sorted((p for p in table if not re.fullmatch(r"Tolvane L\d+", p)), key=lambda p: -table[p][0])
+if others:
+    lines.append("")
+    lines.append("%-30s  %7s  %7s  %6s" % ("other player", "rating", "95%", "games"))
+    for name in others:
+        rating, error, count, _ = table[name]
+        bar = "anchor" if error is None else "±%.0f" % error
+        lines.append("%-30s  %7.0f  %7s  %6d" % (name, rating, bar, count))
+note = "%d game(s) in %d PGN file(s)" % (len(games), len(pgns))
+if skipped:
+    note += ", %d without a result skipped" % skipped
+if prior:
+    note += ", 1 virtual draw per pair"
+if not anchors:
+    note += ", no stockfish anchor: ratings average 0"
+lines.append(note)
+text = "\n".join(lines) + "\n"
+print(text, end="")
+with open(os.path.join(results, "table.txt"), "w") as f:
+    f.write(text)
+EOF
+
+if [ "$SMOKE" = 1 ]; then
+  n=$(cat "$RESULTS"/*.pgn 2>/dev/null | grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]')
+  [ "$n" = "$GAMES" ] || { echo "calibrate: the smoke run has $n finished game(s), not $GAMES" >&2; status=1; }
+fi
+exit "$status"
