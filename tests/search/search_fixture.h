@@ -63,6 +63,17 @@ class SearchTest : public ::testing::Test {
   // Iterative deepening to depth as the think cycle runs it; returns the last score.
   static int Think(int depth) { return SearchToDepth(State, depth); }
 
+  // A finished depth-7 iteration of 400000 nodes with the line e2e4 e7e5 g1f3,
+  // as the report tests print it.
+  static void SetSampleLine() {
+    State.nIterDepth = 7;
+    State.nNodes = 400000;
+    State.currentPv.count = 3;
+    State.currentPv.moves[0] = MakeTestMove(52, 36);   // e2e4
+    State.currentPv.moves[1] = MakeTestMove(12, 28);   // e7e5
+    State.currentPv.moves[2] = MakeTestMove(62, 45);   // g1f3
+  }
+
   static Move MakeTestMove(int from, int to, int flags = 0) {
     Move m;
     std::memset(&m, 0, sizeof(m));

@@ -9,14 +9,9 @@ class InfoLineTest : public SearchTest {
  protected:
   void SetUp() override {
     SearchTest::SetUp();
-    State.nIterDepth = 7;
+    SetSampleLine();
     State.nSelDepth = 15;
-    State.nNodes = 400000;
     State.nTbHits = 12;
-    State.currentPv.count = 3;
-    State.currentPv.moves[0] = MakeTestMove(52, 36);   // e2e4
-    State.currentPv.moves[1] = MakeTestMove(12, 28);   // e7e5
-    State.currentPv.moves[2] = MakeTestMove(62, 45);   // g1f3
   }
   void TearDown() override {
     nEgtbAvailable = 0;

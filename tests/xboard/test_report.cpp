@@ -11,12 +11,7 @@ class ReportTest : public SearchTest {
   void SetUp() override {
     SearchTest::SetUp();
     nPost = 1;
-    State.nIterDepth = 7;
-    State.nNodes = 400000;
-    State.currentPv.count = 3;
-    State.currentPv.moves[0] = MakeTestMove(52, 36);   // e2e4
-    State.currentPv.moves[1] = MakeTestMove(12, 28);   // e7e5
-    State.currentPv.moves[2] = MakeTestMove(62, 45);   // g1f3
+    SetSampleLine();
   }
   // The printed output. A loaded machine may let the clock run on while the
   // line is built: the line is printed again until the centisecond column
