@@ -16,15 +16,6 @@ namespace {
 constexpr int ASPIRATION_HALF = 40;    // first window: previous score +- 40
 constexpr int ASPIRATION_WIDEN = 110;  // the failing side moves out by this much
 
-// The last SEARCH_GAME_TAIL records of the game become the start of the
-// search's history.
-void CopyGameTail(SearchState &s) {
-  int count = nGameMove < SEARCH_GAME_TAIL ? nGameMove : SEARCH_GAME_TAIL;
-  if (count < 0) count = 0;
-  if (count > 0) std::memcpy(s.history, &GameHistory[nGameMove - count], count * sizeof(Move));
-  s.nHistoryCount = count;
-}
-
 void CopyPv(PvRecord &to, const PvRecord &from) {
   int n = from.count;
   if (n < 0) n = 0;
@@ -34,6 +25,13 @@ void CopyPv(PvRecord &to, const PvRecord &from) {
 }
 
 }  // namespace
+
+int CopyGameTail(Move *into) {
+  int count = nGameMove < SEARCH_GAME_TAIL ? nGameMove : SEARCH_GAME_TAIL;
+  if (count < 0) count = 0;
+  if (count > 0) std::memcpy(into, &GameHistory[nGameMove - count], count * sizeof(Move));
+  return count;
+}
 
 int SearchIteration(SearchState &s) {
   const int depth = s.nIterDepth;
@@ -51,7 +49,7 @@ int SearchIteration(SearchState &s) {
   } else {
     s.position = GamePosition;
     s.setupSignature = SetupSignature;
-    CopyGameTail(s);
+    s.nHistoryCount = CopyGameTail(s.history);
   }
   s.currentPv.count = 0;
 

@@ -149,6 +149,9 @@ inline void AssertNodeEntry(const SearchState &s, int alpha, int beta) {
 
 // ---- Operations ----
 int SearchIteration(SearchState &s);             // one iteration at depth s.nIterDepth
+// The last SEARCH_GAME_TAIL records of the game into into, where a search's history
+// starts; returns how many.
+int CopyGameTail(Move *into);
 // The root searched at depth into s.currentPv: the full window at depth 1 and when
 // the tablebases decide, else a window around centre (SCORE_NONE: the full one)
 // widened on the failing side; the line of a failed try is kept in failed.

@@ -82,10 +82,7 @@ void StartHelpers(int threads) {
 
   Root.position = GamePosition;
   Root.setupSignature = SetupSignature;
-  int tail = nGameMove < SEARCH_GAME_TAIL ? nGameMove : SEARCH_GAME_TAIL;
-  if (tail < 0) tail = 0;
-  if (tail > 0) std::memcpy(Root.tail, &GameHistory[nGameMove - tail], tail * sizeof(Move));
-  Root.tailCount = tail;
+  Root.tailCount = CopyGameTail(Root.tail);
 
   bStopHelpers = false;
   for (auto &h : Helpers) {
