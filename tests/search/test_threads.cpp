@@ -77,7 +77,12 @@ TEST_F(ThreadsTest, HelpersStopWithTheMainThread) {
 TEST_F(ThreadsTest, DeeperBetterHelperLineIsTaken) {
   SetGame("r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1");   // White mates in three
   StartHelpers();
-  std::this_thread::sleep_for(std::chrono::milliseconds(QuickTests() ? 1500 : 500));
+  // Until the helpers have finished iterations worth enough nodes to see the
+  // mate (they publish their counts as each iteration ends); a loaded machine
+  // may give them little time.
+  const auto start = std::chrono::steady_clock::now();
+  while (HelperNodes() < 200000 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   StopHelpers();
   ClearHashTables(1);   // what the helpers left in the table would show the mate at once
   Think(1);

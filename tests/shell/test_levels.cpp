@@ -3,6 +3,7 @@
 // levels refereed here, move by move, through UCI.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -75,11 +76,15 @@ long long Field(const std::string &line, const std::string &word) {
   return at == std::string::npos ? -1 : atoll(line.c_str() + at + word.size() + 2);
 }
 
-// Lines with the figures that depend on the clock (time, speed) taken out.
+// Lines with what depends on the clock taken out: the time and speed figures,
+// and the current-move lines, which begin after the first second of a search.
 std::vector<std::string> WithoutTimes(std::vector<std::string> lines) {
   static const std::regex uciTimes(" (nps|time) [0-9]+");
   static const std::regex xboardTime("^( *[0-9]+ +-?[0-9]+) +[0-9]+ ");
   static const std::regex speed(" *\\([0-9]+ KNPS\\)| +$");
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [](const std::string &line) { return line.find(" currmove ") != std::string::npos; }),
+              lines.end());
   for (std::string &line : lines) {
     line = std::regex_replace(line, uciTimes, "");
     line = std::regex_replace(line, xboardTime, "$1 ");
