@@ -234,7 +234,12 @@ except FitError as e:
     # draw per pair that met keeps it finite.
     print("calibrate: %s; fitted with 1 virtual draw per pair" % e)
     prior = 1.0
-    table = fit(games, anchors, prior)
+    try:
+        table = fit(games, anchors, prior)
+    except FitError as e:
+        # Players the games do not yet tie to the anchors (a run stopped early).
+        print("calibrate: no table yet: %s" % e)
+        sys.exit(1)
 
 lines = []
 lines.append("%-6s  %-22s  %7s  %7s  %6s" % ("level", "label", "rating", "95%", "games"))
