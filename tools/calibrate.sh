@@ -19,26 +19,38 @@
 #
 # The pairings (--levels L1 L2 ..., ascending):
 #   - Tolvane at level L against stockfish at UCI_Elo L, for L >= 1350 (the
-#     lowest stockfish level);
-#   - each level against the next one up (the chain that carries the scale
-#     below 1350), and the highest level below 1350 against stockfish 1350;
-#   - each reference engine (--refs) against stockfish 1350 and 1500, which
-#     measures it on the same scale, and against the levels below 1350.
-# The highest level, LEVEL_ELO_MAX in src/platform/config.h, is the full engine.
-#
+#     lowest stockfish level), twice the games of a pairing: stockfish's
+#     levels are the scale, so these levels are measured on it directly;
+#   - below 1350, each level against the next one up below 1350 (the chain
+#     that carries the scale down), and the highest of them against
+#     stockfish 1350; the lowest level plays its one neighbour twice as often,
+#     so that it too has two pairings' games;
+#   - each reference engine (--refs NAME:ELO) against stockfish at ELO and
+#     against the Tolvane level nearest ELO, which measures it on the same
+#     scale and ties the levels to an engine that is not Tolvane.
+# Levels from 1350 up do not play each other: a level searches a subset of
+# what the next one up searches, so their games exaggerate the gap between
+# them (tools/calibration/neighbours/ keeps such games, not fitted).
 # Options:
 #   --results DIR   folder of the PGNs and the table (default tools/calibration,
 #                   tools/calibration/long with --long)
-#   --levels "..."  levels to measure (default "800 1000 1200 1400 1600 1750")
+#   --levels "..."  levels to measure (default: every 200 from LEVEL_ELO_MIN,
+#                   and LEVEL_ELO_MAX)
 #   --games N       games per pairing (default 30, so that every level has 60 or more)
-#   --refs "..."    reference engines (default "fairymax hoichess phalanx"); a
-#                   phalanx-eN entry is phalanx at its easy level N (-e N)
+#   --refs "..."    reference engines and the rating each is played at
+#                   (default "fairymax:1600 hoichess:1400 phalanx:1800"): fairymax,
+#                   hoichess, phalanx, or phalanx-eN (phalanx at its easy level N)
+#   --ref-games N   games of each reference pairing (default 20)
 #   --long          60 s + 0.6 s: levels 1400 and 1600 (or --levels) against
 #                   stockfish at their own numbers only (default 20 games each)
 #   --tc S --inc S  another time control (default 10 and 0.1)
-#   --jobs N        matches at once (default 2 on a machine with 2 or more
-#                   cores, else 1): every engine searches with one thread and
-#                   nobody ponders, so two games keep two cores busy at most
+#   --jobs N        matches at once (default: the number of cores): every
+#                   engine searches with one thread and nobody ponders. A
+#                   level below the top searches to a node cap and stockfish's
+#                   levels pick their move at a fixed depth, so their strength
+#                   does not depend on the processor time they get, and more matches than
+#                   cores are fine for them; the full engine's is not, so play its
+#                   pairings with no more matches than cores
 #   --fit           play nothing, fit and print the table
 #   --plan          print the pairings and the games each still needs, and stop
 #   --smoke         two short games between the lowest and the highest level
@@ -52,7 +64,7 @@ CALLER_DIR=${OLDPWD:-$PWD}
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$CALLER_DIR/$1" ;; esac; }
 die() { echo "calibrate: $*" >&2; exit 2; }
 
-RESULTS="" LEVELS="800 1000 1200 1400 1600 1750" GAMES="" REFS="fairymax hoichess phalanx"
+RESULTS="" LEVELS="" GAMES="" REFS="fairymax:1600 hoichess:1400 phalanx:1800" REF_GAMES=20
 LONG=0 TC="" INC="" JOBS="" FIT_ONLY=0 PLAN=0 SMOKE=0 BIN="" MAX_MOVES=150
 LEVELS_GIVEN=0
 while [ $# -gt 0 ]; do
@@ -61,6 +73,7 @@ while [ $# -gt 0 ]; do
     --levels) LEVELS="${2:-}"; LEVELS_GIVEN=1; shift ;;
     --games) GAMES="${2:-}"; shift ;;
     --refs) REFS="${2:-}"; shift ;;
+    --ref-games) REF_GAMES="${2:-}"; shift ;;
     --long) LONG=1 ;;
     --tc) TC="${2:-}"; shift ;;
     --inc) INC="${2:-}"; shift ;;
@@ -91,10 +104,14 @@ if [ "$LONG" = 1 ]; then
 fi
 : "${GAMES:=30}" "${TC:=10}" "${INC:=0.1}" "${RESULTS:=$ROOT/tools/calibration}"
 if [ -z "$JOBS" ]; then
-  JOBS=1
-  [ "$(nproc 2>/dev/null || echo 1)" -ge 2 ] && JOBS=2
+  JOBS=$(nproc 2>/dev/null || echo 1)
+fi
+if [ -z "$LEVELS" ]; then
+  for ((l = MIN_ELO; l < MAX_ELO; l += 200)); do LEVELS+="$l "; done
+  LEVELS+="$MAX_ELO"
 fi
 is_uint "$GAMES" && [ "$GAMES" -ge 1 ] || die "--games wants a count"
+is_uint "$REF_GAMES" && [ "$REF_GAMES" -ge 1 ] || die "--ref-games wants a count"
 is_uint "$JOBS" && [ "$JOBS" -ge 1 ] || die "--jobs wants a count"
 read -r -a LEVEL_LIST <<< "$LEVELS"
 [ "${#LEVEL_LIST[@]}" -ge 1 ] || die "--levels wants at least one level"
@@ -132,61 +149,76 @@ engine_words() {
     *) ENGINE=(--engine "$1") ;;
   esac
 }
-for r in $REFS; do player_name "$r" >/dev/null || die "unknown reference engine $r (fairymax, hoichess, phalanx, phalanx-eN)"; done
+for r in $REFS; do
+  [[ "$r" =~ ^[a-z0-9-]+:[0-9]+$ ]] && player_name "${r%%:*}" >/dev/null && [ "${r#*:}" -ge 1350 ] ||
+    die "reference $r is not ENGINE:ELO (fairymax, hoichess, phalanx or phalanx-eN; ELO from 1350)"
+done
 
-# The pairings, one "A B" per line.
+# The pairings, one "A B GAMES" per line.
 PAIRS=()
 below=()
+anchored=$((2 * GAMES))
+[ "$LONG" = 1 ] && anchored=$GAMES
 for l in "${LEVEL_LIST[@]}"; do
-  if [ "$l" -ge 1350 ]; then PAIRS+=("L$l SF$l"); else below+=("$l"); fi
+  if [ "$l" -ge 1350 ]; then PAIRS+=("L$l SF$l $anchored"); else below+=("$l"); fi
 done
 if [ "$LONG" = 0 ]; then
-  for ((i = 0; i + 1 < ${#LEVEL_LIST[@]}; i++)); do PAIRS+=("L${LEVEL_LIST[i]} L${LEVEL_LIST[i + 1]}"); done
-  if [ "${#below[@]}" -gt 0 ]; then
-    PAIRS+=("L${below[${#below[@]} - 1]} SF1350")
-    for r in $REFS; do
-      PAIRS+=("$r SF1350" "$r SF1500")
-      for l in "${below[@]}"; do PAIRS+=("$r L$l"); done
-    done
+  nb=${#below[@]}
+  for ((i = 0; i + 1 < nb; i++)); do
+    g=$GAMES
+    [ "$i" = 0 ] && g=$((2 * GAMES))
+    PAIRS+=("L${below[i]} L${below[i + 1]} $g")
+  done
+  if [ "$nb" -gt 0 ]; then
+    g=$GAMES
+    [ "$nb" = 1 ] && g=$((2 * GAMES))
+    PAIRS+=("L${below[nb - 1]} SF1350 $g")
   fi
+  for r in $REFS; do
+    elo=${r#*:} nearest=${LEVEL_LIST[0]}
+    for l in "${LEVEL_LIST[@]}"; do
+      [ $(( (l - elo) * (l - elo) )) -lt $(( (nearest - elo) * (nearest - elo) )) ] && nearest=$l
+    done
+    PAIRS+=("${r%%:*} SF$elo $REF_GAMES" "${r%%:*} L$nearest $REF_GAMES")
+  done
 fi
 
 # The smoke run plays the two levels against each other only.
-[ "$SMOKE" = 1 ] && PAIRS=("L$MIN_ELO L$MAX_ELO")
+[ "$SMOKE" = 1 ] && PAIRS=("L$MIN_ELO L$MAX_ELO $GAMES")
 
 games_in() { [ -s "$1" ] && grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]' "$1" || echo 0; }
 
-pair_pgn() {  # "A B"
+pair_pgn() {  # "A B GAMES"
   local a b
-  read -r a b <<< "$1"
+  read -r a b _ <<< "$1"
   echo "$RESULTS/$(player_name "$a" | tr ' ' '-')_vs_$(player_name "$b" | tr ' ' '-').pgn"
 }
 
 if [ "$PLAN" = 1 ]; then
   for pair in "${PAIRS[@]}"; do
-    read -r a b <<< "$pair"
+    read -r a b g <<< "$pair"
     have=$(games_in "$(pair_pgn "$pair")")
-    printf '%-16s vs %-16s %3d of %d game(s)\n' "$(player_name "$a")" "$(player_name "$b")" "$have" "$GAMES"
+    printf '%-16s vs %-16s %3d of %d game(s)\n' "$(player_name "$a")" "$(player_name "$b")" "$have" "$g"
   done
   exit 0
 fi
 
-play_pair() {  # "A B"
-  local a b pgn
-  read -r a b <<< "$1"
+play_pair() {  # "A B GAMES"
+  local a b g pgn
+  read -r a b g <<< "$1"
   pgn=$(pair_pgn "$1")
-  if [ "$(games_in "$pgn")" -ge "$GAMES" ]; then return 0; fi
+  if [ "$(games_in "$pgn")" -ge "$g" ]; then return 0; fi
   engine_words "$a"; local first=("${ENGINE[@]}")
   engine_words "$b"; local second=("${ENGINE[@]}")
-  tools/match.sh --pgn "$pgn" --games "$GAMES" --tc "$TC" --inc "$INC" --max-moves "$MAX_MOVES" --hash 64 \
+  tools/match.sh --pgn "$pgn" --games "$g" --tc "$TC" --inc "$INC" --max-moves "$MAX_MOVES" --hash 64 \
     "${first[@]}" "${second[@]}"
 }
 
 status=0
 if [ "$FIT_ONLY" = 0 ]; then
-  echo "calibrate: ${#PAIRS[@]} pairing(s) of $GAMES game(s) at ${TC}s + ${INC}s into $RESULTS"
+  echo "calibrate: ${#PAIRS[@]} pairing(s) at ${TC}s + ${INC}s into $RESULTS"
   if [ "$JOBS" -ge 2 ]; then
-    echo "calibrate: $JOBS matches at once, one per core: every engine searches with one thread and nobody ponders"
+    echo "calibrate: $JOBS matches at once; every engine searches with one thread and nobody ponders"
   fi
   # A simple pool: at most JOBS matches run; each one's output goes to its own log.
   running=0
@@ -199,7 +231,7 @@ if [ "$FIT_ONLY" = 0 ]; then
       wait -n || status=1
       running=$((running - 1))
     done
-    log="$RESULTS/$(echo "$pair" | tr ' ' '_').log"
+    log="$RESULTS/$(echo "${pair% *}" | tr ' ' '_').log"
     echo "calibrate: $pair (output in $log)"
     play_pair "$pair" > "$log" 2>&1 &
     running=$((running + 1))
