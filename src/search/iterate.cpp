@@ -141,6 +141,7 @@ void PrepareFixedDepthSearch(SearchState &s) {
   s.report = &QuietReport();
   s.nMultiPv = 1;
   nPollMask = POLL_MASK_NEVER;
+  nLevelPollMask = POLL_MASK_NEVER;
   nEngineMode = ENGINE_THINKING;
   nEngineCommand = COMMAND_NONE;
 }

@@ -112,6 +112,7 @@ class Quiet final : public SearchReport {
 std::atomic<int> nEngineMode{ENGINE_IDLE};
 std::atomic<int> nEngineCommand{COMMAND_NONE};
 std::atomic<uint32_t> nPollMask{0x1fff};
+std::atomic<uint32_t> nLevelPollMask{POLL_MASK_NEVER};
 std::atomic<bool> bStopHelpers{false};
 Move SearchMoves[MAX_MOVES];
 int nSearchMoves = 0;
@@ -140,7 +141,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   // move never hands back a line left over from an earlier sibling.
   pv.count = 0;
 
-  if ((s.nNodes & nPollMask) == 0) s.report->Poll(s);
+  if (PollDue(s.nNodes)) s.report->Poll(s);
   if (StopRequested()) return 0;
 
   const uint64_t sig = pos.sigPosition;

@@ -52,7 +52,14 @@ inline bool StopRequested() {
   const int command = nEngineCommand.load(std::memory_order_relaxed);
   return command == COMMAND_MOVE_NOW || command == COMMAND_ABORT || bStopHelpers.load(std::memory_order_relaxed);
 }
-extern std::atomic<uint32_t> nPollMask;   // search polls when (nNodes & nPollMask) == 0
+extern std::atomic<uint32_t> nPollMask;   // the protocol's: polls often enough for its clock and commands
+// A strength level's own, set for each think (all ones at full strength), so that a
+// time command while a level ponders cannot make it overshoot its node cap.
+extern std::atomic<uint32_t> nLevelPollMask;
+// Polls come when both masks' bits are clear in the node count: at least as often as either asks.
+inline bool PollDue(uint64_t nodes) {
+  return (nodes & nPollMask.load(std::memory_order_relaxed) & nLevelPollMask.load(std::memory_order_relaxed)) == 0;
+}
 constexpr uint32_t POLL_MASK_NEVER = 0xffffffffu;  // polls only after 2^32 nodes: not within a fixed search
 
 struct SearchState;

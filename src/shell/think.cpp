@@ -114,7 +114,7 @@ void SetThinkLevel() {
   const StrengthLevel level = limited ? LevelForElo(nLevelElo) : StrengthLevel{0, 0};
   nLevelNodes = level.nodes;
   nEvalNoise = level.noise;
-  if (nLevelNodes) nPollMask = std::min(nPollMask.load(), PollMaskForNodes(nLevelNodes));
+  nLevelPollMask = nLevelNodes ? PollMaskForNodes(nLevelNodes) : POLL_MASK_NEVER;
   if (nEvalNoise && nNoiseSeed == 0) DrawNoiseSeed();
 }
 

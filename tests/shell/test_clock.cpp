@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "board/board.h"
+#include "platform/config.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "shell/shell.h"
 
 namespace {
@@ -227,6 +230,30 @@ TEST_F(ClockCommands, TimeWithoutClockChangesNothing) {
   Run(CommandTime, "time");
   EXPECT_EQ(nThinkTime, 1234);
   EXPECT_EQ(nPollMask, 0x1fffu);
+}
+
+// A time command while a level thinks (xboard sends one before the move that
+// ends a ponder search) leaves the level's polls, which stop it near its node
+// cap, and the next think at full strength is rid of them.
+TEST_F(ClockCommands, ALevelKeepsItsPollsThroughATimeCommand) {
+  const uint32_t levelInterval = PollMaskForNodes(LevelForElo(LEVEL_ELO_MIN).nodes) + 1;
+  const int savedLimit = nLimitStrength, savedElo = nLevelElo;
+  Move list[MAX_MOVES];
+  InitAttackTables();
+  SetStartPosition(GamePosition);
+  nLimitStrength = 1;
+  nLevelElo = LEVEL_ELO_MIN;
+  StartThink(list);
+  Run(CommandTime, "time 30000");
+  EXPECT_GT(nPollMask + 1, levelInterval);
+  EXPECT_TRUE(PollDue(levelInterval));
+
+  nLimitStrength = 0;
+  StartThink(list);
+  EXPECT_FALSE(PollDue(levelInterval));
+  nLimitStrength = savedLimit;
+  nLevelElo = savedElo;
+  nEngineMode = ENGINE_IDLE;
 }
 
 }  // namespace
