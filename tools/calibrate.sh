@@ -21,6 +21,10 @@
 #   - Tolvane at level L against stockfish at UCI_Elo L, for L >= 1350 (the
 #     lowest stockfish level), twice the games of a pairing: stockfish's
 #     levels are the scale, so these levels are measured on it directly;
+#   - the full engine (the highest level, LEVEL_ELO_MAX in
+#     src/platform/config.h) against stockfish at each rating of
+#     --full-anchors: its strength is not set but measured, and LEVEL_ELO_MAX
+#     is its fitted rating;
 #   - below 1350, each level against the next one up below 1350 (the chain
 #     that carries the scale down), and the highest of them against
 #     stockfish 1350; the lowest level plays its one neighbour twice as often,
@@ -41,6 +45,8 @@
 #                   (default "fairymax:1600 hoichess:1400 phalanx:1800"): fairymax,
 #                   hoichess, phalanx, or phalanx-eN (phalanx at its easy level N)
 #   --ref-games N   games of each reference pairing (default 20)
+#   --full-anchors "..."  stockfish ratings the full engine plays (default
+#                   "1750 2000"), a pairing's games each
 #   --long          60 s + 0.6 s: levels 1400 and 1600 (or --levels) against
 #                   stockfish at their own numbers only (default 20 games each)
 #   --tc S --inc S  another time control (default 10 and 0.1)
@@ -65,6 +71,7 @@ absolute() { case "$1" in /*) echo "$1" ;; *) echo "$CALLER_DIR/$1" ;; esac; }
 die() { echo "calibrate: $*" >&2; exit 2; }
 
 RESULTS="" LEVELS="" GAMES="" REFS="fairymax:1600 hoichess:1400 phalanx:1800" REF_GAMES=20
+FULL_ANCHORS="1750 2000"
 LONG=0 TC="" INC="" JOBS="" FIT_ONLY=0 PLAN=0 SMOKE=0 BIN="" MAX_MOVES=150
 LEVELS_GIVEN=0
 while [ $# -gt 0 ]; do
@@ -74,6 +81,7 @@ while [ $# -gt 0 ]; do
     --games) GAMES="${2:-}"; shift ;;
     --refs) REFS="${2:-}"; shift ;;
     --ref-games) REF_GAMES="${2:-}"; shift ;;
+    --full-anchors) FULL_ANCHORS="${2:-}"; shift ;;
     --long) LONG=1 ;;
     --tc) TC="${2:-}"; shift ;;
     --inc) INC="${2:-}"; shift ;;
@@ -149,6 +157,9 @@ engine_words() {
     *) ENGINE=(--engine "$1") ;;
   esac
 }
+for a in $FULL_ANCHORS; do
+  is_uint "$a" && [ "$a" -ge 1350 ] || die "--full-anchors wants stockfish ratings from 1350"
+done
 for r in $REFS; do
   [[ "$r" =~ ^[a-z0-9-]+:[0-9]+$ ]] && player_name "${r%%:*}" >/dev/null && [ "${r#*:}" -ge 1350 ] ||
     die "reference $r is not ENGINE:ELO (fairymax, hoichess, phalanx or phalanx-eN; ELO from 1350)"
@@ -160,7 +171,13 @@ below=()
 anchored=$((2 * GAMES))
 [ "$LONG" = 1 ] && anchored=$GAMES
 for l in "${LEVEL_LIST[@]}"; do
-  if [ "$l" -ge 1350 ]; then PAIRS+=("L$l SF$l $anchored"); else below+=("$l"); fi
+  if [ "$l" = "$MAX_ELO" ] && [ "$LONG" = 0 ]; then
+    for a in $FULL_ANCHORS; do PAIRS+=("L$l SF$a $GAMES"); done
+  elif [ "$l" -ge 1350 ]; then
+    PAIRS+=("L$l SF$l $anchored")
+  else
+    below+=("$l")
+  fi
 done
 if [ "$LONG" = 0 ]; then
   nb=${#below[@]}

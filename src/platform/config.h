@@ -38,7 +38,7 @@ constexpr int MAX_MULTI_PV = 256;
 // Ratings are on the scale GUIs show beside UCI_Elo; LEVEL_ELO_MAX is the
 // full engine's own measured rating, at which a level is the full engine.
 extern int nLimitStrength, nLevelElo;
-constexpr int LEVEL_ELO_MIN = 800, LEVEL_ELO_MAX = 1750;
+constexpr int LEVEL_ELO_MIN = 800, LEVEL_ELO_MAX = 1950;
 // Sets szEgtbFolder from a folder list as egtbfolder= takes it: the rest of the
 // line, blanks around each folder left out and the double quotes around a
 // folder taken off (so C:\Program Files\... fits with or without them);

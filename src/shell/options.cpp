@@ -155,8 +155,8 @@ const char *BookFileText() { return szBookFile; }
 constexpr unsigned BOTH = OPTION_UCI | OPTION_XBOARD;
 
 // The refusal of a rating names its range.
-static_assert(LEVEL_ELO_MIN == 800 && LEVEL_ELO_MAX == 1750, "ELO_WANTS names the range of ratings");
-constexpr const char *ELO_WANTS = "a rating from 800 to 1750";
+static_assert(LEVEL_ELO_MIN == 800 && LEVEL_ELO_MAX == 1950, "ELO_WANTS names the range of ratings");
+constexpr const char *ELO_WANTS = "a rating from 800 to 1950";
 
 }  // namespace
 

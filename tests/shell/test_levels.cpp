@@ -101,7 +101,7 @@ TEST(Levels, WithoutALimitEveryReplyIsTheFullEngines) {
   const std::vector<std::vector<std::string>> setups = {
       {},
       {"setoption name UCI_Elo value 800"},
-      {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1750"},
+      {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1950"},
       {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 800",
        "setoption name UCI_LimitStrength value false"},
   };

@@ -55,8 +55,8 @@ TEST(Startup, RefusedStrengthSettingsAreLogged) {
   engine.Send("quit");
   EXPECT_EQ(engine.Process().Wait(10000), 0);
   std::string log = ReadLogs(engine.Process().WorkDir());
-  for (const char *text : {"\nlimitstrength=0, elo=1750\n", "\nlimitstrength=on is neither 0 nor 1: 0 is used\n",
-                           "\nelo=5000 is no number from 800 to 1750: 1750 is used\n"})
+  for (const char *text : {"\nlimitstrength=0, elo=1950\n", "\nlimitstrength=on is neither 0 nor 1: 0 is used\n",
+                           "\nelo=5000 is no number from 800 to 1950: 1950 is used\n"})
     EXPECT_NE(log.find(text), std::string::npos) << text << log.substr(0, 400);
 }
 

@@ -143,7 +143,7 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
         "option name Threads type spin default 1 min 1 max 256",
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name UCI_LimitStrength type check default false",
-        "option name UCI_Elo type spin default 1750 min 800 max 1750"})
+        "option name UCI_Elo type spin default 1950 min 800 max 1950"})
     EXPECT_TRUE(AnyContains(lines, option)) << option;
   // The identification starts on a line of its own, after the xboard start-up.
   for (const auto &l : lines) {
@@ -663,10 +663,10 @@ TEST(Uci, BadInputIsAnsweredWithInfoStrings) {
       {"setoption name Threads value 257", "info string Threads wants a whole number from 1 to 256"},
       {"setoption name Contempt value 10", "info string unknown option: Contempt"},
       {"setoption name UCI_LimitStrength value 1", "info string UCI_LimitStrength wants true or false"},
-      {"setoption name UCI_Elo value 799", "info string UCI_Elo wants a rating from 800 to 1750; ignored"},
-      {"setoption name uci_elo value 1751", "info string UCI_Elo wants a rating from 800 to 1750; ignored"},
-      {"setoption name UCI_Elo value weak", "info string UCI_Elo wants a rating from 800 to 1750; ignored"},
-      {"setoption name UCI_Elo", "info string UCI_Elo wants a rating from 800 to 1750; ignored"},
+      {"setoption name UCI_Elo value 799", "info string UCI_Elo wants a rating from 800 to 1950; ignored"},
+      {"setoption name uci_elo value 1951", "info string UCI_Elo wants a rating from 800 to 1950; ignored"},
+      {"setoption name UCI_Elo value weak", "info string UCI_Elo wants a rating from 800 to 1950; ignored"},
+      {"setoption name UCI_Elo", "info string UCI_Elo wants a rating from 800 to 1950; ignored"},
       {"setoption value 3", "info string setoption wants"},
       {"ponderhit", "info string ponderhit without a ponder search"},
       {"xyzzy 1 2", "info string unknown command: xyzzy"},

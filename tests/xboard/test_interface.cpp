@@ -243,9 +243,9 @@ TEST(EngineOptions, XboardDialogSettingsChangeTheEngine) {
       {"option Limit Strength=1", {}},
       {"option Limit Strength=yes", {"Error (Limit Strength wants 0 or 1; ignored): option"}},
       {"option Elo=1200", {}},
-      {"option Elo=799", {"Error (Elo wants a rating from 800 to 1750; ignored): option"}},
-      {"option Elo=1751", {"Error (Elo wants a rating from 800 to 1750; ignored): option"}},
-      {"option Elo=1e3", {"Error (Elo wants a rating from 800 to 1750; ignored): option"}},
+      {"option Elo=799", {"Error (Elo wants a rating from 800 to 1950; ignored): option"}},
+      {"option Elo=1951", {"Error (Elo wants a rating from 800 to 1950; ignored): option"}},
+      {"option Elo=1e3", {"Error (Elo wants a rating from 800 to 1950; ignored): option"}},
       // UCI's names of the strength settings are not xboard's.
       {"option UCI_Elo=1200", {"Error (unknown option): UCI_Elo"}},
       // The hash size is xboard's memory command, not an option of its dialog.

@@ -36,7 +36,7 @@ TEST(Handshake, Protover2SendsTheFeaturesAndTheOptionsAndOtherVersionsNothing) {
       "feature option=\"Kibitz -check 0\"",
       "feature option=\"Log -check 0\"",
       "feature option=\"Limit Strength -check 0\"",
-      "feature option=\"Elo -spin 1750 800 1750\"",
+      "feature option=\"Elo -spin 1950 800 1950\"",
       "feature done=1",
   };
   EXPECT_EQ(engine.Ask("protover 2"), expected);
