@@ -21,22 +21,16 @@
 
 #include "book/book.h"
 
+#include "fuzz_support.h"
+
+const char *const fuzz::TARGET = "fuzz_book";
+
 namespace {
 
-// The run's temporary folder goes when the fuzzer ends normally.
-std::string tempFolder;
-void RemoveTempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(tempFolder, ec);
-}
+using fuzz::Fail;
 
 constexpr int TABLE_SIZE = 1120;
 int32_t fixedRandom1[TABLE_SIZE], fixedRandom2[TABLE_SIZE];
-
-[[noreturn]] void Fail(const char *what) {
-  fprintf(stderr, "fuzz_book: %s\n", what);
-  abort();
-}
 
 uint64_t NextRandom(uint64_t &state) {
   uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
@@ -114,10 +108,7 @@ void Probe(const char *fen) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char dir[] = "/tmp/tolvane-fuzz-book-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) Fail("no temporary folder");
-  tempFolder = dir;
-  atexit(RemoveTempFolder);
+  fuzz::MakeTempFolder(true);
   MakeConsistentTable(fixedRandom1, 1, 0x05035C45u);
   MakeConsistentTable(fixedRandom2, 2, 0xF1B92B1Fu);
   return 0;

@@ -11,30 +11,20 @@
 
 #include "platform/config.h"
 
+#include "fuzz_support.h"
+
+const char *const fuzz::TARGET = "fuzz_config";
+
 namespace {
 
-// The run's temporary folder goes when the fuzzer ends normally.
-std::string tempFolder;
-void RemoveTempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(tempFolder, ec);
-}
+using fuzz::Fail;
 
 std::string iniPath;
-
-[[noreturn]] void Fail(const char *what) {
-  fprintf(stderr, "fuzz_config: %s\n", what);
-  abort();
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char dir[] = "/tmp/tolvane-fuzz-config-XXXXXX";
-  if (!mkdtemp(dir)) Fail("no temporary folder");
-  tempFolder = dir;
-  atexit(RemoveTempFolder);
-  iniPath = std::string(dir) + "/Tolvane.ini";
+  iniPath = fuzz::MakeTempFolder(false) + "/Tolvane.ini";
   // The reader prints its complaints on standard output; keep the fuzzer's log readable.
   if (!freopen("/dev/null", "w", stdout)) Fail("cannot silence stdout");
   return 0;

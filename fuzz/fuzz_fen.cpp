@@ -11,12 +11,13 @@
 
 #include "board/board.h"
 
+#include "fuzz_support.h"
+
+const char *const fuzz::TARGET = "fuzz_fen";
+
 namespace {
 
-[[noreturn]] void Fail(const char *what) {
-  __builtin_printf("fuzz_fen: %s\n", what);
-  abort();
-}
+using fuzz::Fail;
 
 bool SamePosition(const Position &a, const Position &b) {
   return memcmp(&a, &b, sizeof(Position)) == 0;

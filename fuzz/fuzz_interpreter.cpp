@@ -34,19 +34,13 @@
 #include "shell/shell.h"
 #include "xboard/xboard.h"
 
+#include "fuzz_support.h"
+
+const char *const fuzz::TARGET = "fuzz_interpreter";
+
 namespace {
 
-// The run's temporary folder goes when the fuzzer ends normally.
-std::string tempFolder;
-void RemoveTempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(tempFolder, ec);
-}
-
-[[noreturn]] void Fail(const char *what) {
-  fprintf(stderr, "fuzz_interpreter: %s\n", what);
-  abort();
-}
+using fuzz::Fail;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -235,21 +229,6 @@ void CheckGameState() {
   if (nEngineMode < ENGINE_IDLE || nEngineMode > ENGINE_ANALYZING) Fail("engine mode out of range");
 }
 
-// Log to /dev/null: the log is named by the start time, so every name the
-// next seconds could produce points there.
-void OpenLogToNowhere() {
-  mkdir("logs", 0755);
-  long long now = (long long)time(nullptr);
-  for (long long t = now - 2; t < now + 30; t++) {
-    char name[64];
-    snprintf(name, sizeof name, "logs/Tolvane-%lld.log", t);
-    unlink(name);
-    if (symlink("/dev/null", name) != 0) Fail("cannot link the log to /dev/null");
-  }
-  nLog = 1;
-  OpenLog();
-}
-
 }  // namespace
 
 // Linked in place of ClearHashTables (see fuzz/CMakeLists.txt). Stale entries
@@ -259,10 +238,7 @@ extern "C" void __wrap__Z15ClearHashTablesi(int) {
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char dir[] = "/tmp/tolvane-fuzz-interpreter-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) Fail("no temporary folder");
-  tempFolder = dir;
-  atexit(RemoveTempFolder);
+  fuzz::MakeTempFolder(true);
   if (!freopen("/dev/null", "w", stdout)) Fail("cannot silence stdout");
   nKibitz = 1;  // the chat lines are formatted too
   nHashEntries = 1 << 12;
@@ -270,7 +246,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   InitAttackTables();
   LoadBookFiles();  // no book files here: the book stays empty
   NewGame();
-  OpenLogToNowhere();
+  fuzz::OpenLogToNowhere();
   return 0;
 }
 

@@ -22,19 +22,13 @@
 #include "board/board.h"
 #include "book/polyglot.h"
 
+#include "fuzz_support.h"
+
+const char *const fuzz::TARGET = "fuzz_polyglot";
+
 namespace {
 
-// The run's temporary folder goes when the fuzzer ends normally.
-std::string tempFolder;
-void RemoveTempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(tempFolder, ec);
-}
-
-[[noreturn]] void Fail(const char *what) {
-  fprintf(stderr, "fuzz_polyglot: %s\n", what);
-  abort();
-}
+using fuzz::Fail;
 
 // Positions with castling, en passant and promotions to come.
 const char *const FENS[] = {
@@ -67,11 +61,7 @@ void Probe(const Position &original) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char dir[] = "/tmp/tolvane-fuzz-polyglot-XXXXXX";
-  if (!mkdtemp(dir)) Fail("no temporary folder");
-  tempFolder = dir;
-  atexit(RemoveTempFolder);
-  bookPath = tempFolder + "/book.bin";
+  bookPath = fuzz::MakeTempFolder(false) + "/book.bin";
   InitAttackTables();
   for (int i = 0; i < POSITION_COUNT; i++) {
     if (ReadFen(FENS[i], positions[i], nullptr) != 0) Fail("a fixed FEN is refused");

@@ -40,7 +40,13 @@
 #include "uci/uci.h"
 #include "tablebase/tablebase.h"
 
+#include "fuzz_support.h"
+
+const char *const fuzz::TARGET = "fuzz_uci";
+
 namespace {
+
+using fuzz::Fail;
 
 constexpr uint64_t FUZZ_NODE_LIMIT = 1000;      // a search that may end stops here
 constexpr uint32_t FUZZ_POLL_MASK = 0x3f;       // polls every 64 nodes
@@ -48,17 +54,6 @@ constexpr size_t FUZZ_MAX_TABLE = 64u << 20;    // larger tables are refused
 constexpr uint32_t FUZZ_HASH_ENTRIES = 1u << 12;
 
 struct EngineQuit {};  // thrown by the wrapped QuitEngine
-
-std::string tempFolder;
-void RemoveTempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(tempFolder, ec);
-}
-
-[[noreturn]] void Fail(const char *what) {
-  fprintf(stderr, "fuzz_uci: %s\n", what);
-  abort();
-}
 
 // The input as a pipe would bring it: in pieces as large as the line buffer has room for.
 LineBuffer Input;
@@ -104,21 +99,6 @@ int ReadyAnswers() {
   for (size_t at = 0; (at = text.find("readyok\n", at)) != std::string::npos; at += 8)
     if (at == 0 || text[at - 1] == '\n') count++;
   return count;
-}
-
-// Log to /dev/null: the log is named by the start time, so every name the
-// next seconds could produce points there.
-void OpenLogToNowhere() {
-  mkdir("logs", 0755);
-  long long now = (long long)time(nullptr);
-  for (long long t = now - 2; t < now + 30; t++) {
-    char name[64];
-    snprintf(name, sizeof name, "logs/Tolvane-%lld.log", t);
-    unlink(name);
-    if (symlink("/dev/null", name) != 0) Fail("cannot link the log to /dev/null");
-  }
-  nLog = 1;
-  OpenLog();
 }
 
 void ResetEngineState() {
@@ -176,10 +156,7 @@ extern "C" void *__wrap__Z13AllocateTablem(size_t bytes) {
 extern "C" void __wrap__Z14InitTablebasesv() { nEgtbAvailable = 0; }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char dir[] = "/tmp/tolvane-fuzz-uci-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) Fail("no temporary folder");
-  tempFolder = dir;
-  atexit(RemoveTempFolder);
+  fuzz::MakeTempFolder(true);
   nOutput = memfd_create("fuzz-uci-output", 0);
   if (nOutput < 0 || dup2(nOutput, 1) < 0) Fail("no memory file for the output");
   setvbuf(stdout, nullptr, _IONBF, 0);
@@ -188,7 +165,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   InitAttackTables();
   LoadBookFiles();  // no book files here: the book stays empty
   NewGame();
-  OpenLogToNowhere();
+  fuzz::OpenLogToNowhere();
   return 0;
 }
 
