@@ -35,6 +35,7 @@
 # Levels from 1350 up do not play each other: a level searches a subset of
 # what the next one up searches, so their games exaggerate the gap between
 # them (tools/calibration/neighbours/ keeps such games, not fitted).
+#
 # Options:
 #   --results DIR   folder of the PGNs and the table (default tools/calibration,
 #                   tools/calibration/long with --long)
@@ -42,7 +43,7 @@
 #                   and LEVEL_ELO_MAX)
 #   --games N       games per pairing (default 30, so that every level has 60 or more)
 #   --refs "..."    reference engines and the rating each is played at
-#                   (default "fairymax:1600 hoichess:1400 phalanx:1800"): fairymax,
+#                   (default "fairymax:1600 hoichess:1400 phalanx:1950"): fairymax,
 #                   hoichess, phalanx, or phalanx-eN (phalanx at its easy level N)
 #   --ref-games N   games of each reference pairing (default 20)
 #   --full-anchors "..."  stockfish ratings the full engine plays (default
@@ -70,7 +71,7 @@ CALLER_DIR=${OLDPWD:-$PWD}
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$CALLER_DIR/$1" ;; esac; }
 die() { echo "calibrate: $*" >&2; exit 2; }
 
-RESULTS="" LEVELS="" GAMES="" REFS="fairymax:1600 hoichess:1400 phalanx:1800" REF_GAMES=20
+RESULTS="" LEVELS="" GAMES="" REFS="fairymax:1600 hoichess:1400 phalanx:1950" REF_GAMES=20
 FULL_ANCHORS="1750 2000"
 LONG=0 TC="" INC="" JOBS="" FIT_ONLY=0 PLAN=0 SMOKE=0 BIN="" MAX_MOVES=150
 LEVELS_GIVEN=0

@@ -23,8 +23,8 @@ struct LevelPoint {
   int noise;
 };
 const LevelPoint LevelPoints[] = {
-    {LEVEL_ELO_MIN, 70, 190},
-    {1000, 115, 165},
+    {LEVEL_ELO_MIN, 90, 177},
+    {1000, 200, 138},
     {1200, 350, 110},
     {1400, 800, 85},
     {1600, 3500, 50},
