@@ -21,13 +21,14 @@ if [ -x tools/xboard-retract.sh ]; then
 fi
 # The measurement tools: the Elo fit on synthetic games, and a match that is
 # resumed (one game, then the same command for two, which must give the
-# second game to the other engine as White) and then fitted.
+# second game to the other engine as White) and then fitted; one side plays
+# with time odds.
 if [ -x tools/match.sh ] && command -v python3 >/dev/null; then
   python3 tools/test_elo_fit.py
   smoke=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-match-smoke-XXXXXX")
   for games in 1 2; do
     tools/match.sh --pgn "$smoke/games.pgn" --games "$games" --tc 5 --inc 0.1 --max-moves 40 \
-      --engine tolvane --engine tolvane-uci name="Tolvane UCI"
+      --engine tolvane --engine tolvane-uci name="Tolvane UCI" odds=2
   done
   [ "$(grep -c '^\[White "Tolvane"\]' "$smoke/games.pgn")" = 1 ] &&
     [ "$(grep -c '^\[White "Tolvane UCI"\]' "$smoke/games.pgn")" = 1 ] ||

@@ -45,6 +45,9 @@
 #   elo=N             UCI kinds: UCI_LimitStrength true and UCI_Elo N
 #   threads=N         search threads: the Threads option of a UCI engine, or
 #                     "cores N"; pinned, whatever cores xboard itself sends
+#   odds=N            time odds: this engine's clock gets 1/N of the time
+#                     control (xboard's time odds), so that one configuration
+#                     plays at two time controls against itself
 #   bin=PATH          the engine binary (Tolvane: default build/tolvane; a
 #                     Windows .exe runs under Wine)
 #   args=WORDS        extra command-line arguments (phalanx always gets -l-,
@@ -70,7 +73,7 @@ absolute() { case "$1" in /*) echo "$1" ;; *) echo "$CALLER/$1" ;; esac; }
 XB_NAME=match
 
 PGN="" GAMES=10 TC=10 INC=0.1 MAX_MOVES=150 OPENINGS="" HASH=128 PONDER=0 LOG=0 OUT=""
-declare -a E_KIND=() E_PROTO=() E_NAME=() E_BIN=() E_ARGS=() E_ELO=() E_THREADS=() E_OPTS=()
+declare -a E_KIND=() E_PROTO=() E_NAME=() E_BIN=() E_ARGS=() E_ELO=() E_THREADS=() E_OPTS=() E_ODDS=()
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 die() { echo "match: $*" >&2; exit 2; }
@@ -91,7 +94,7 @@ while [ $# -gt 0 ]; do
     --engine)
       [ $# -ge 2 ] || die "--engine wants a kind"
       n=${#E_KIND[@]}
-      E_KIND[n]="$2" E_NAME[n]="" E_BIN[n]="" E_ARGS[n]="" E_ELO[n]="" E_THREADS[n]="" E_OPTS[n]=""
+      E_KIND[n]="$2" E_NAME[n]="" E_BIN[n]="" E_ARGS[n]="" E_ELO[n]="" E_THREADS[n]="" E_OPTS[n]="" E_ODDS[n]=1
       shift
       while [ $# -gt 1 ] && [[ "$2" != --* ]]; do
         case "$2" in
@@ -100,6 +103,7 @@ while [ $# -gt 0 ]; do
           args=*) E_ARGS[n]="${2#args=}" ;;
           elo=*) E_ELO[n]="${2#elo=}" ;;
           threads=*) E_THREADS[n]="${2#threads=}" ;;
+          odds=*) E_ODDS[n]="${2#odds=}" ;;
           option.?*=*) E_OPTS[n]+="${2#option.}"$'\n' ;;
           *) die "unknown engine setting '$2' (name=, option.NAME=, elo=, threads=, bin=, args=)" ;;
         esac
@@ -152,9 +156,11 @@ for i in 0 1; do
     is_uint "${E_THREADS[i]}" && [ "${E_THREADS[i]}" -ge 1 ] || die "threads= wants a count"
     [ "$proto" = uci ] && E_OPTS[i]="Threads=${E_THREADS[i]}"$'\n'"${E_OPTS[i]}"
   fi
+  is_uint "${E_ODDS[i]}" && [ "${E_ODDS[i]}" -ge 1 ] || die "odds= wants a whole number from 1"
   if [ -z "${E_NAME[i]}" ]; then
     [ -n "${E_ELO[i]}" ] && { [ "$kind" = stockfish ] && name+=" ${E_ELO[i]}" || name+=" L${E_ELO[i]}"; }
     [ -n "${E_THREADS[i]}" ] && name+=" T${E_THREADS[i]}"
+    [ "${E_ODDS[i]}" != 1 ] && name+=" odds ${E_ODDS[i]}"
     while IFS= read -r opt; do
       case "$opt" in ''|UCI_LimitStrength=*|UCI_Elo=*|Threads=*) ;; *) name+=" $opt" ;; esac
     done <<< "${E_OPTS[i]}"
@@ -346,6 +352,7 @@ while [ "$done_games" -lt "$GAMES" ] && [ -z "$stop" ]; do
     -scp "${XB_CMD[b]}" -sd "$OUT/e$((b + 1))" -secondPgnName "${E_NAME[b]}" \
     -secondOptions "${XB_OPTS[b]}" -secondInitString "${XB_INIT[b]}" -secondFeatures "${XB_FEATURES[b]}" \
     -mg 1 -tc "$TC_TEXT" -inc "$INC" "$PONDER_FLAG" \
+    -firstTimeOdds "${E_ODDS[w]}" -secondTimeOdds "${E_ODDS[b]}" \
     -defaultHashSize "$HASH" -defaultCacheSizeEGTB 0 -egtFormats "" \
     -lgf "$OUT/opening.pgn" -lgi 1 \
     -adjudicateDrawMoves "$MAX_MOVES" -sgf "$OUT/game.pgn"
