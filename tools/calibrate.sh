@@ -53,11 +53,11 @@
 #   --tc S --inc S  another time control (default 10 and 0.1)
 #   --jobs N        matches at once (default: the number of cores): every
 #                   engine searches with one thread and nobody ponders. A
-#                   level below the top searches to a node cap and stockfish's
-#                   levels pick their move at a fixed depth, so their strength
-#                   does not depend on the processor time they get, and more matches than
-#                   cores are fine for them; the full engine's is not, so play its
-#                   pairings with no more matches than cores
+#                   level below the top searches to a node cap, so its strength
+#                   does not depend on the processor time it gets, and games
+#                   between levels may share the cores; stockfish's levels and
+#                   the full engine play better with more time, so pairings
+#                   with them want no more matches than cores
 #   --fit           play nothing, fit and print the table
 #   --plan          print the pairings and the games each still needs, and stop
 #   --smoke         two short games between the lowest and the highest level
