@@ -63,7 +63,7 @@ check "plugin file names the command and the variant" \
   test "$(cat "$root/usr/share/games/plugins/xboard/tolvane.eng")" = "$(printf 'plugin spec 0.0\ntolvane\nchess')"
 check "logo is a 100x50 PNG" test "$(identify -format '%m %wx%h' "$root/usr/share/games/plugins/logos/tolvane.png")" = "PNG 100x50"
 check "bench node count unchanged in the packaged build" \
-  grep -q "^Total nodes: 1860621$" <<<"$(cd "$tmp" && "$engine" bench 2>&1)"
+  grep -q "^Total nodes: 1860059$" <<<"$(cd "$tmp" && "$engine" bench 2>&1)"
 
 # Runs the installed engine in folder $1 on the protocol lines that follow, a
 # pause after each, with the scratch root as its data folder.

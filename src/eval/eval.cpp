@@ -278,7 +278,7 @@ int Evaluate(Position &pos, int alpha, int beta) {
   Trace("after total wood", score);
 
   // The pawn cache's slot loads while the pieces are counted.
-  const uint64_t pawnKey = pos.sigPawns;
+  const uint64_t pawnKey = PawnCacheKey(pos);
   PrefetchPawns(pawnKey);
   score += PieceTerms(pos, 0);
   score -= PieceTerms(pos, 1);

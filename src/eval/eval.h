@@ -11,7 +11,11 @@ extern int nEvalVerbose;               // set while the eval command runs: print
 
 // Score of pos for the side to move, clamped into [alpha, beta].
 int Evaluate(Position &pos, int alpha, int beta);
-// Pawn structure of pos from White's point of view, cached under key.
+// The board holds nothing but kings and pawns.
+bool KingsAndPawnsOnly(const Position &pos);
+// Pawn cache key of pos: sigPawns, told apart by the side to move when only kings and pawns stand.
+uint64_t PawnCacheKey(const Position &pos);
+// Pawn structure of pos from White's point of view, cached under key (PawnCacheKey(pos)).
 int EvaluatePawns(const Position &pos, uint64_t key);
 // sq is on the board and holds code (the evaluation's neighbour tests may step off it).
 inline bool HasPawn(const Position &pos, int sq, int code) { return sq >= 0 && sq < 64 && pos.nBoard[sq] == code; }

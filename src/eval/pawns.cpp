@@ -1,5 +1,6 @@
 // Pawn structure: doubled, isolated and passed pawns with their bonuses,
-// cached by a key of the pawns, rooks, queens and kings.
+// cached by a key of the pawns, rooks, queens and kings (and, in pure pawn
+// endings, the side to move).
 #include <cstdlib>
 
 #include "eval/eval.h"
@@ -100,6 +101,19 @@ int SideTerms(const Position &pos, int colour, bool kingsAndPawnsOnly) {
 
 }  // namespace
 
+bool KingsAndPawnsOnly(const Position &pos) {
+  const Bitboard *bb = pos.bbPieces;
+  return pos.bbAll == (bb[PieceIndex(KING, 0)] | bb[PieceIndex(KING, 1)] |
+                       bb[PieceIndex(PAWN, 0)] | bb[PieceIndex(PAWN, 1)]);
+}
+
+uint64_t PawnCacheKey(const Position &pos) {
+  // The race to promotion is scored only with kings and pawns alone, and it
+  // depends on the side to move: such positions get keys of their own, one
+  // for each side, so a score is reused only where it was computed alike.
+  return KingsAndPawnsOnly(pos) ? pos.sigPawns ^ SideKey(pos.nSideToMove) : pos.sigPawns;
+}
+
 int EvaluatePawns(const Position &pos, uint64_t key) {
   SharedSlot *slot = nullptr;
   if (PawnHashTable) {
@@ -113,10 +127,7 @@ int EvaluatePawns(const Position &pos, uint64_t key) {
     }
   }
 
-  const Bitboard *bb = pos.bbPieces;
-  const Bitboard kingsAndPawns = bb[PieceIndex(KING, 0)] | bb[PieceIndex(KING, 1)] |
-                                 bb[PieceIndex(PAWN, 0)] | bb[PieceIndex(PAWN, 1)];
-  const bool kingsAndPawnsOnly = pos.bbAll == kingsAndPawns;
+  const bool kingsAndPawnsOnly = KingsAndPawnsOnly(pos);
   int score = SideTerms(pos, 0, kingsAndPawnsOnly) - SideTerms(pos, 1, kingsAndPawnsOnly);
 
   if (slot) {

@@ -283,21 +283,56 @@ TEST_F(EvalTest, TraceLinesOnlyWhenComputed) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// Pairs of positions under one pawn structure key whose race-to-promotion
+// terms differ: a cached pawn score must never carry one over to the other.
+struct SharedPawnKey {
+  const char *what;
+  const char *first;
+  const char *second;
+};
+const SharedPawnKey SHARED_PAWN_KEY_CASES[] = {
+    // The a6 pawn wins the race (+400) with kings and pawns alone; with a
+    // knight on the board the race term is not scored at all.
+    {"knight added", "7k/8/P7/8/8/8/8/K7 w - - 0 1", "7k/8/P7/8/8/8/8/KN6 w - - 0 1"},
+    // Black king c7: t = 2 + 1 - 2 = 1 with White to move (+400), 0 with Black to move.
+    {"side to move", "8/2k5/P7/8/8/8/8/K7 w - - 0 1", "8/2k5/P7/8/8/8/8/K7 b - - 0 1"},
+    // The same for a black pawn, seen from the other side.
+    {"black pawn", "k7/8/8/8/8/p7/2K5/8 b - - 0 1", "k7/8/8/8/8/p7/2K5/8 w - - 0 1"},
+};
+
+TEST_F(EvalTest, PawnCacheNeverReusesAnotherPositionsRace) {
+  for (const SharedPawnKey &c : SHARED_PAWN_KEY_CASES) {
+    ASSERT_EQ(Load(c.first).sigPawns, Load(c.second).sigPawns) << c.what;
+    const int first = Score(c.first), second = Score(c.second);   // no caches
+    ASSERT_NE(first, second) << c.what;   // the race term tells them apart
+    for (bool firstFirst : {true, false}) {
+      UseCaches();
+      if (firstFirst) {
+        EXPECT_EQ(Score(c.first), first) << c.what;
+        EXPECT_EQ(Score(c.second), second) << c.what << ", second scored after the first";
+      } else {
+        EXPECT_EQ(Score(c.second), second) << c.what;
+        EXPECT_EQ(Score(c.first), first) << c.what << ", first scored after the second";
+      }
+    }
+  }
+}
+
 TEST_F(EvalTest, PawnCacheIgnoresMinorPiecesButNotRooks) {
-  // The kings-and-pawns position earns +400 for the unstoppable pawn; with a
-  // knight added that term is not due, but the structure's key is the same.
-  const char *pure = "7k/8/P7/8/8/8/8/K7 w - - 0 1";
-  const char *knight = "7k/8/P7/8/8/8/8/KN6 w - - 0 1";
-  const char *rook = "7k/8/P7/8/8/8/8/KR6 w - - 0 1";
+  // Beside pawn endings, knights and bishops stay out of the structure's key:
+  // a knight added reuses the stored score, a rook added does not.
+  const char *bare = "7k/8/P7/8/8/8/8/KQ6 w - - 0 1";
+  const char *knight = "7k/8/P7/8/8/8/8/KQN5 w - - 0 1";
+  const char *rook = "7k/8/P7/8/8/8/8/KQR5 w - - 0 1";
   const int knightFresh = Score(knight);
   const int rookFresh = Score(rook);
 
   UseCaches();
   nLog = 1;
   const int probes = nHashProbes, hits = nHashHits;
-  Score(pure);
-  EXPECT_EQ(Score(knight), knightFresh + 400);   // reused, +400 included
-  EXPECT_EQ(Score(rook), rookFresh);             // rooks enter the key
+  Score(bare);
+  EXPECT_EQ(Score(knight), knightFresh);   // reused
+  EXPECT_EQ(Score(rook), rookFresh);       // rooks enter the key
   EXPECT_EQ(nHashProbes, probes + 3);
   EXPECT_EQ(nHashHits, hits + 1);
 

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int BENCH_DEPTH = 7;
-constexpr unsigned long long BENCH_NODES = 383685;
+constexpr unsigned long long BENCH_NODES = 383483;
 
 TEST(Bench, NodeCountIsTheSearchFingerprint) {
   std::string command = std::string(TOLVANE_BINARY) + " bench " + std::to_string(BENCH_DEPTH);
