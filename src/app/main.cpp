@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr unsigned long ENGINE_STACK_BYTES = 16ul * 1024 * 1024;
-
 void PrintBanner() {
   printf("\n");
   printf("#--------------------------------#\n");
@@ -131,7 +129,7 @@ int main(int argc, char **argv) {
       }
       args.depth = (int)depth;
     }
-    return RunWithStack(BenchMain, &args, ENGINE_STACK_BYTES);
+    return RunWithStack(BenchMain, &args, SEARCH_STACK_BYTES);
   }
-  return RunWithStack(EngineMain, nullptr, ENGINE_STACK_BYTES);
+  return RunWithStack(EngineMain, nullptr, SEARCH_STACK_BYTES);
 }

@@ -4,25 +4,46 @@
 #include "search/threads.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace {
 
+// How long a helper that has reached the think's node limit sleeps between
+// looks at the stop flag.
+constexpr auto NODE_LIMIT_WAIT_STEP = std::chrono::milliseconds(1);
+
+uint64_t NodeLimit = 0;                        // the running think's node limit (0: none)
+std::atomic<uint64_t> MainNodes{0};            // the main thread's count as last published
+
+uint64_t PublishedNodes() { return MainNodes.load(std::memory_order_relaxed) + HelperNodes(); }
+
 // A helper's report: no lines, no input; at the poll points it publishes its
-// node count, which the main thread adds to its own for nodes and speed.
+// node and tablebase-hit counts, which the main thread adds to its own. Once
+// the think's node limit is spent it searches no further: it waits for the
+// main thread, which stops at its next poll, to end the think.
 class HelperReport final : public SearchReport {
  public:
-  explicit HelperReport(std::atomic<uint64_t> &published) : published_(published) {}
+  HelperReport(std::atomic<uint64_t> &nodes, std::atomic<uint64_t> &tbHits) : nodes_(nodes), tbHits_(tbHits) {}
   void NewBestLine(const SearchState &, int, const char *) override {}
   void FinalMove(const SearchState &, const Move &, int) override {}
-  void Poll(const SearchState &s) override { published_.store(s.nNodes, std::memory_order_relaxed); }
+  void Poll(const SearchState &s) override {
+    nodes_.store(s.nNodes, std::memory_order_relaxed);
+    tbHits_.store(s.nTbHits, std::memory_order_relaxed);
+    if (!NodeLimit || PublishedNodes() < NodeLimit) return;
+    // A ponder search runs on past the limit, as the main thread does.
+    while (!StopRequested() && nEngineMode.load(std::memory_order_relaxed) != ENGINE_PONDERING)
+      std::this_thread::sleep_for(NODE_LIMIT_WAIT_STEP);
+  }
   void RootMove(const SearchState &, const Move &, int) override {}
 
  private:
-  std::atomic<uint64_t> &published_;
+  std::atomic<uint64_t> &nodes_, &tbHits_;
 };
 
 // One helper thread and what it leaves behind. The record outlives the
@@ -31,7 +52,8 @@ struct Helper {
   int index = 0;                               // 1 .. nThreads - 1
   SearchState state;
   std::atomic<uint64_t> nodes{0};              // published node count
-  HelperReport report{nodes};
+  std::atomic<uint64_t> tbHits{0};             // published tablebase hits
+  HelperReport report{nodes, tbHits};
   int completedDepth = 0;                      // deepest finished iteration of this think
   int completedScore = SCORE_NONE;             // its score
   Move completedMove{};                        // its best move
@@ -63,13 +85,23 @@ void RunHelper(Helper &h) {
     h.completedMove = s.bestMove;
     h.completedPv = s.savedPv;
     h.nodes.store(s.nNodes, std::memory_order_relaxed);
+    h.tbHits.store(s.nTbHits, std::memory_order_relaxed);
   }
   h.nodes.store(s.nNodes, std::memory_order_relaxed);
+  h.tbHits.store(s.nTbHits, std::memory_order_relaxed);
 }
+
+// A helper's thread runs the search on a stack as large as the main search's:
+// a thread's default stack (2 MB on Windows) is too small for the deepest lines.
+int RunHelperCall(void *helper) {
+  RunHelper(*static_cast<Helper *>(helper));
+  return 0;
+}
+void RunHelperOnSearchStack(Helper &h) { RunWithStack(RunHelperCall, &h, SEARCH_STACK_BYTES); }
 
 }  // namespace
 
-void StartHelpers(int threads) {
+void StartHelpers(int threads, uint64_t nodeLimit) {
   if (threads < 1) threads = 1;
   if (threads > MAX_THREADS) threads = MAX_THREADS;
   const int wanted = threads - 1;
@@ -83,13 +115,16 @@ void StartHelpers(int threads) {
   Root.position = GamePosition;
   Root.setupSignature = SetupSignature;
   Root.tailCount = CopyGameTail(Root.tail);
+  NodeLimit = nodeLimit;
+  MainNodes.store(0, std::memory_order_relaxed);
 
   bStopHelpers = false;
   for (auto &h : Helpers) {
     h->completedDepth = 0;
     h->completedScore = SCORE_NONE;
     h->nodes.store(0, std::memory_order_relaxed);
-    h->thread = std::thread(RunHelper, std::ref(*h));
+    h->tbHits.store(0, std::memory_order_relaxed);
+    h->thread = std::thread(RunHelperOnSearchStack, std::ref(*h));
   }
 }
 
@@ -105,6 +140,14 @@ uint64_t HelperNodes() {
   for (const auto &h : Helpers) total += h->nodes.load(std::memory_order_relaxed);
   return total;
 }
+
+uint64_t HelperTbHits() {
+  uint64_t total = 0;
+  for (const auto &h : Helpers) total += h->tbHits.load(std::memory_order_relaxed);
+  return total;
+}
+
+void PublishMainNodes(const SearchState &s) { MainNodes.store(s.nNodes, std::memory_order_relaxed); }
 
 bool TakeBetterHelperLine(SearchState &s, int depth, int *score) {
   const Helper *best = nullptr;

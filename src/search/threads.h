@@ -16,7 +16,9 @@
 // Starts threads - 1 helpers on GamePosition, the last records of the game and
 // SetupSignature as they stand now; each deepens on its own until StopHelpers.
 // The helpers of an earlier think beyond these are let go, and their results with them.
-void StartHelpers(int threads);
+// With a node limit (0: none) a helper searches no further once the think's
+// published nodes reach it. Each helper runs on a stack of SEARCH_STACK_BYTES.
+void StartHelpers(int threads, uint64_t nodeLimit = 0);
 inline void StartHelpers() { StartHelpers(nThreads); }  // as many threads as nThreads asks for
 // Tells the helpers to stop and waits for them; nothing without helpers.
 void StopHelpers();
@@ -25,6 +27,12 @@ void StopHelpers();
 uint64_t HelperNodes();
 // The think's nodes for its reports and limits: s's own (the main thread's) and the helpers'.
 inline uint64_t SearchedNodes(const SearchState &s) { return s.nNodes + HelperNodes(); }
+// Tablebase hits of the helpers, published as their nodes are.
+uint64_t HelperTbHits();
+// The think's tablebase hits: the main thread's and the helpers'.
+inline uint64_t SearchedTbHits(const SearchState &s) { return s.nTbHits + HelperTbHits(); }
+// The main thread's node count s, for the helpers' node limit: called at its polls.
+void PublishMainNodes(const SearchState &s);
 // After StopHelpers: when a helper finished an iteration deeper than depth with
 // a score above score, and its move is legal in GamePosition, s takes its best
 // move and line (bestMove, currentPv, savedPv) and *score its score. The move

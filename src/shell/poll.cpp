@@ -44,6 +44,7 @@ void HoldLevelMove() {
 }  // namespace
 
 void PollDuringSearch(const SearchState &s) {
+  PublishMainNodes(s);
   ReadWaitingLine();
   if (nLevelNodes && SearchedNodes(s) >= nLevelNodes) HoldLevelMove();
   if (nEngineMode != ENGINE_ANALYZING && !CheckTime(s) && nEngineCommand != COMMAND_ABORT)

@@ -2,6 +2,7 @@
 // stop when told, and hand over a deeper, better line. The thread count is
 // TOLVANE_TEST_THREADS (default 2), so that the thread-sanitizer run can try
 // several.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -101,4 +102,49 @@ TEST_F(ThreadsTest, DeeperBetterHelperLineIsTaken) {
   SetGame("7k/8/8/8/8/8/8/K7 w - - 0 1");
   score = -SCORE_MATE;
   EXPECT_FALSE(TakeBetterHelperLine(State, 1, &score));
+}
+
+namespace {
+
+// A frame about the size of a search frame with its move list and lines.
+constexpr size_t DEEP_FRAME_BYTES = 16384;
+std::atomic<int> DeepHelperRuns{0};
+
+// Recurses through frames deep frames, each of DEEP_FRAME_BYTES, as the
+// deepest lines of a search do; returns something the frames hold, so that
+// none of them can be left out.
+__attribute__((noinline)) int DeepFrames(int frames) {
+  volatile char frame[DEEP_FRAME_BYTES];
+  frame[0] = (char)frames;
+  frame[DEEP_FRAME_BYTES - 1] = 1;
+  if (frames <= 1) return frame[0];
+  return DeepFrames(frames - 1) + frame[DEEP_FRAME_BYTES - 1];
+}
+
+// A root search that runs, on a helper thread, as deep into its stack as
+// three quarters of the main search's stack, and finds no move.
+int DeepRootSearch(SearchState &s, int, int, int, PvRecord &pv, int) {
+  pv.count = 0;
+  if (!s.root) return 0;
+  const int frames = (int)(SEARCH_STACK_BYTES / 4 * 3 / DEEP_FRAME_BYTES);
+  if (DeepFrames(frames) != frames) ADD_FAILURE() << "frames lost";
+  DeepHelperRuns++;
+  return 0;
+}
+
+}  // namespace
+
+// A helper runs on as large a stack as the main search: a line as deep as the
+// main thread's stack allows does not overflow a helper's (a thread's default
+// stack is 2 MB on Windows, 8 MB on Linux; a search frame takes some 17 KB).
+TEST_F(ThreadsTest, HelpersRunOnTheMainSearchsStack) {
+  SetGame("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  RootSearch = DeepRootSearch;
+  DeepHelperRuns = 0;
+  StartHelpers();
+  const auto start = std::chrono::steady_clock::now();
+  while (DeepHelperRuns < nThreads - 1 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  StopHelpers();
+  EXPECT_GE(DeepHelperRuns.load(), nThreads - 1);
 }

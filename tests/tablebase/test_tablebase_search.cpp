@@ -1,13 +1,16 @@
 // The search scoring five-piece-or-fewer nodes from the tablebases.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "board/board.h"
 #include "memory/hash.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "shell/shell.h"
 #include "tablebase/tablebase.h"
 
@@ -76,6 +79,24 @@ TEST_F(TablebaseSearchTest, MateDistanceCountsFromTheRoot) {
       EXPECT_EQ(Search(c.fen, 5), c.score) << c.fen;
     }
   }
+}
+
+// The helpers' probes count towards the think's tablebase hits as their
+// nodes count towards its nodes.
+TEST_F(TablebaseSearchTest, HelperProbesCountAsTablebaseHits) {
+  UseTablebases(true);
+  int moveNumber = 0;
+  ASSERT_EQ(ReadFen("8/8/8/4k3/8/8/8/3QK3 w - - 0 1", GamePosition, &moveNumber), 0);
+  ClearHashTables(1);
+  nPollMask = 0xff;  // the helpers publish their counts at their polls
+  StartHelpers(2);
+  const auto start = std::chrono::steady_clock::now();
+  while (HelperTbHits() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  StopHelpers();
+  EXPECT_GT(HelperTbHits(), 0u);
+  State.nTbHits = 7;
+  EXPECT_EQ(SearchedTbHits(State), 7 + HelperTbHits());
 }
 
 }  // namespace
