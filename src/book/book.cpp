@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/platform.h"
+
 char szBookFrom[3];
 char szBookTo[3];
 char szBookFen[256] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -262,9 +264,9 @@ void LoadBookFilePaths(const char *const paths[BOOK_FILE_COUNT]) {
   ClearTourBook();  // the tournament book is never without its end marker
   snprintf(szMainBookPath, sizeof szMainBookPath, "%s", paths[BOOK_MAIN]);
 
-  FILE *f1 = fopen(paths[BOOK_RANDOM1], "rb");
+  FILE *f1 = OpenRegularFile(paths[BOOK_RANDOM1]);
   if (!f1) return;
-  FILE *f2 = fopen(paths[BOOK_RANDOM2], "rb");
+  FILE *f2 = OpenRegularFile(paths[BOOK_RANDOM2]);
   if (!f2) {
     fclose(f1);
     return;
@@ -283,7 +285,7 @@ void LoadBookFilePaths(const char *const paths[BOOK_FILE_COUNT]) {
   sigBookStart[1] = sigBook[1];
   nBookAvailable = 1;
 
-  FILE *t = fopen(paths[BOOK_TOUR], "rb");
+  FILE *t = OpenRegularFile(paths[BOOK_TOUR]);
   if (!t) return;
   size_t n = fread(TourBook, 1, BOOK_TOUR_BYTES, t);
   fclose(t);
@@ -319,7 +321,7 @@ void ProbeBook() {
   // Without both random tables or the main book there is no answer, even
   // from the tournament book.
   if (!nBookAvailable) return;
-  FILE *f = fopen(szMainBookPath, "rb");
+  FILE *f = OpenRegularFile(szMainBookPath);
   if (!f) return;
 
   // Random number from the process clock.

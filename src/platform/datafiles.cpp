@@ -8,7 +8,7 @@
 namespace {
 
 bool CanRead(const char *path) {
-  FILE *file = fopen(path, "rb");
+  FILE *file = OpenRegularFile(path);
   if (!file) return false;
   fclose(file);
   return true;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <pthread.h>
@@ -167,6 +168,22 @@ void PrefaultTable(void *table, size_t bytes) {
   const size_t page = (size_t)sysconf(_SC_PAGESIZE);
   volatile char *bytesOf = static_cast<volatile char *>(table);
   for (size_t i = 0; i < span; i += page) bytesOf[i] = bytesOf[i];
+}
+
+FILE *OpenRegularFile(const char *path) {
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE *file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
 }
 
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes) {

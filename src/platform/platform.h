@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 uint32_t TickCount();                 // milliseconds from a monotonic clock (wraps at 2^32)
 void SetupConsole();                  // detect console/pipe, unbuffered stdout, ignore SIGINT
@@ -26,8 +27,15 @@ void FreeTable(void *table, size_t bytes);
 // Brings every page of a table from AllocateTable into memory now, contents
 // unchanged, so that no later access pays for its first touch.
 void PrefaultTable(void *table, size_t bytes);
+// Opens path for reading in binary when it is a regular file; null otherwise.
+// The kind of file is checked without waiting: a pipe, a device or a folder
+// named as a data file is refused, where a plain open could block for ever.
+FILE *OpenRegularFile(const char *path);
 extern const char cPathSeparator;     // between a folder and a file name in the paths we build
 extern const char *const szNullDevice;  // a file that swallows output
+// The stack every search thread runs on: a search frame takes about 17 KB, a
+// quiescence frame about 12.5 KB, and a line reaches 128 plies and more.
+constexpr unsigned long SEARCH_STACK_BYTES = 16ul * 1024 * 1024;
 // Run fn(arg) on a thread with the given stack size and return its result.
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes);
 // Folder of the installed data files (Tolvane.ini, books), "" when there is none:

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 const char *const szNullDevice = "NUL";
@@ -323,6 +324,13 @@ DWORD WINAPI RunStackCall(void *p) {
 }
 
 }  // namespace
+
+FILE *OpenRegularFile(const char *path) {
+  // A named pipe or a device (CON, a COM port) could block the open or never end.
+  struct _stat64 status;
+  if (_stat64(path, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return nullptr;
+  return fopen(path, "rb");
+}
 
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes) {
   StackCall call = {fn, arg, 0};
