@@ -107,11 +107,22 @@ int DeepenMain(int rootCount) {
 
 namespace {
 
+// The strength the tables were last filled at: full strength, as empty tables are.
+StrengthLevel TablesLevel{0, 0};
+
 // The strength level of this think: the level in force for the engine's own
-// thinks and ponder searches, full strength for analysis.
+// thinks and ponder searches, full strength for analysis. A think at another
+// strength than the last one starts on empty tables: a level must not play on
+// what a deeper search found, nor full strength on a level's noisy scores. A
+// game at one strength never clears them here.
 void SetThinkLevel() {
   const bool limited = nLimitStrength && nEngineMode != ENGINE_ANALYZING;
   const StrengthLevel level = limited ? LevelForElo(nLevelElo) : StrengthLevel{0, 0};
+  if (level.nodes != TablesLevel.nodes || level.noise != TablesLevel.noise) {
+    LogPrint("strength changed: clearing the tables\n");
+    ClearHashTables(0);
+    TablesLevel = level;
+  }
   nLevelNodes = level.nodes;
   nEvalNoise = level.noise;
   nLevelPollMask = nLevelNodes ? PollMaskForNodes(nLevelNodes) : POLL_MASK_NEVER;
@@ -144,7 +155,7 @@ int StartThink(Move *rootMoves) {
 
 int Deepen(int rootCount) {
   // A level searches alone: its node cap is the main thread's.
-  StartHelpers(nLevelNodes ? 1 : nThreads);
+  StartHelpers(nLevelNodes ? 1 : nThreads, nNodeLimit);
   int score = DeepenMain(rootCount);
   StopHelpers();
   SearchState &s = ThinkState();

@@ -42,6 +42,7 @@ constexpr size_t MAX_PENDING_LINES = 16;
 constexpr uint32_t INFINITE_POLL_MASK = 0x1fff;  // isready and stop answered within a few ms
 constexpr uint32_t DEPTH_POLL_MASK = 0x2fff;     // as sd
 constexpr uint32_t NODES_POLL_MASK = 0xff;       // a node limit overshoots by at most this
+constexpr uint32_t MIN_NODES_POLL_MASK = 0x0f;   // the finest polls of several threads under a node limit
 constexpr const char *EMPTY_STRING_OPTION = "<empty>";
 
 uint32_t nGoStart = 0;                // tick count at the go command, for the info lines
@@ -225,6 +226,7 @@ void SetPosition(const char *line) {
   Words words = Split(line);
   size_t i = 1;
   uint64_t setup = 0;
+  int moveNumber = 1;
   if (i < words.size() && words[i] == "startpos") {
     SetStartPosition(GamePosition);
     i++;
@@ -238,7 +240,7 @@ void SetPosition(const char *line) {
       bNoPosition = true;
       return;
     }
-    ReadFen(fen.c_str(), GamePosition, nullptr);
+    ReadFen(fen.c_str(), GamePosition, &moveNumber);
     setup = GamePosition.sigPosition;
   } else {
     InfoString("position wants startpos or fen <FEN>; no position until a valid one is sent");
@@ -246,7 +248,7 @@ void SetPosition(const char *line) {
     return;
   }
   bNoPosition = false;
-  ClearGameHistory();
+  ClearGameHistory(moveNumber);
   SetupSignature = setup;
   if (i >= words.size()) return;
   if (words[i] != "moves") {
@@ -367,6 +369,14 @@ GoArguments ReadGo(const Words &words) {
 }
 
 // Sets the search limits for the engine's own search from the go arguments.
+// Polls under a node limit: every thread stops within a poll of the limit, so
+// several threads poll more often and together overshoot about as far as one.
+uint32_t NodesPollMask(int threads) {
+  uint32_t mask = NODES_POLL_MASK;
+  while (mask > MIN_NODES_POLL_MASK && (uint64_t)(mask + 1) * (uint64_t)threads > NODES_POLL_MASK + 1) mask >>= 1;
+  return mask;
+}
+
 // Only infinite and ponder search until stop: without a limit of its own, a
 // go is played on the clock, and a missing clock of the side to move counts
 // as an empty one.
@@ -420,7 +430,7 @@ void SetLimits(const GoArguments &go) {
     }
     nPollMask = DEPTH_POLL_MASK;
   }
-  if (nNodeLimit) nPollMask = NODES_POLL_MASK;
+  if (nNodeLimit) nPollMask = NodesPollMask(nThreads);
   Own.depthLimited = nDepthLimited;
   Own.depthLimit = nDepthLimit;
 }
@@ -481,7 +491,7 @@ class InfoReport final : public SearchReport {
     const uint32_t elapsed = SinceGo();
     const uint64_t nodes = SearchedNodes(s);
     char tbhits[40] = "";
-    if (nEgtbAvailable) snprintf(tbhits, sizeof tbhits, " tbhits %" PRIu64, s.nTbHits);
+    if (nEgtbAvailable) snprintf(tbhits, sizeof tbhits, " tbhits %" PRIu64, SearchedTbHits(s));
     PrintAndLog("info depth %d seldepth %d nodes %" PRIu64 " nps %" PRIu64 " hashfull %d%s time %u\n",
                 s.nIterDepth, s.nSelDepth, nodes, NodesPerSecond(nodes, elapsed), HashFullPerMille(), tbhits,
                 elapsed);
@@ -737,7 +747,7 @@ void PrintUciInfo(const SearchState &s, int score, const char *marker) {
   const uint64_t nodes = SearchedNodes(s);
   line.Add(" nodes %" PRIu64 " nps %" PRIu64 " hashfull %d", nodes, NodesPerSecond(nodes, elapsed),
            HashFullPerMille());
-  if (nEgtbAvailable) line.Add(" tbhits %" PRIu64, s.nTbHits);
+  if (nEgtbAvailable) line.Add(" tbhits %" PRIu64, SearchedTbHits(s));
   line.Add(" time %u", elapsed);
   if (s.currentPv.count > 0) line.Add(" pv");
   // A mate score ends the line at the mate, as the xboard lines do; a move

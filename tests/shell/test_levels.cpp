@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "board/board.h"
+#include "memory/hash.h"
 #include "platform/config.h"
 #include "platform/score.h"
+#include "search/search.h"
 #include "search/strength.h"
+#include "shell/shell.h"
 #include "shell_fixture.h"
 #include "support/engine_process.h"
 #include "support/test_env.h"
@@ -131,6 +134,61 @@ TEST(Levels, WithoutALimitEveryReplyIsTheFullEngines) {
 
 // A level stops at its node cap (give or take one poll), yet takes a fifth of
 // its budget before it moves; a ponder search at the cap waits for ponderhit.
+// A think at another strength than the last one finds none of the last one's
+// table entries, in either direction: a level does not play on what a deeper
+// search found (at 800, WAC.002's b3b2 came only after a full-strength think
+// had filled the table), nor the full engine or analysis on a level's noisy
+// scores. Thinks at one strength keep them: a game pays nothing.
+TEST(Levels, AThinkAtAnotherStrengthFindsNoneOfTheLastOnesEntries) {
+  InitAttackTables();
+  if (!HashTable) {
+    nHashEntries = 1u << 16;
+    ASSERT_TRUE(AllocateHashTables());
+  }
+  const char *const WAC002 = "8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - - 0 1";
+  ASSERT_EQ(ReadFen(WAC002, GamePosition, nullptr), 0);
+  const uint64_t sig = GamePosition.sigPosition;
+  const int savedLimit = nLimitStrength, savedElo = nLevelElo, savedLog = nLog;
+  nLog = 0;
+  struct Step {
+    int limit, elo, mode;
+    bool kept;  // the last think's entry is still there
+    const char *what;
+  } steps[] = {
+      {0, LEVEL_ELO_MIN, ENGINE_IDLE, true, "full strength again"},
+      {1, LEVEL_ELO_MIN, ENGINE_IDLE, false, "a level after full strength"},
+      {1, LEVEL_ELO_MIN, ENGINE_IDLE, true, "the same level again"},
+      {1, 1200, ENGINE_IDLE, false, "another level"},
+      {1, 1200, ENGINE_ANALYZING, false, "analysis after a level, at full strength"},
+      {1, 1200, ENGINE_IDLE, false, "the level after analysis"},
+      {0, 1200, ENGINE_IDLE, false, "full strength after a level"},
+      {1, LEVEL_ELO_MAX, ENGINE_IDLE, true, "the top level is full strength"},
+  };
+  Move moves[MAX_MOVES];
+  nLimitStrength = 0;
+  nEngineMode = ENGINE_IDLE;
+  StartThink(moves);  // whatever strength earlier tests left: full strength now
+  for (const Step &step : steps) {
+    StoreHash(sig, 5, 0, 100, HASH_EXACT, 0, HASH_NO_MOVE, 0);  // the last think's entry
+    nLimitStrength = step.limit;
+    nLevelElo = step.elo;
+    nEngineMode = step.mode;
+    nEngineCommand = COMMAND_NONE;
+    StartThink(moves);
+    int score = 0;
+    HashEntry entry;
+    const int probe = ProbeHash(sig, 1, 0, -SCORE_INFINITE, SCORE_INFINITE, 0, &score, &entry);
+    EXPECT_EQ(probe != HASH_NO_ENTRY, step.kept) << step.what;
+  }
+  nLimitStrength = 0;
+  nEngineMode = ENGINE_IDLE;
+  StartThink(moves);
+  nEngineMode = ENGINE_IDLE;
+  nLimitStrength = savedLimit;
+  nLevelElo = savedElo;
+  nLog = savedLog;
+}
+
 TEST(Levels, ALevelSearchesItsNodesAndTakesAShareOfItsBudget) {
   constexpr int ELO = 1000;
   constexpr long long POLL_SLACK_NODES = 64;
