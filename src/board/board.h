@@ -265,7 +265,9 @@ constexpr int GAME_FIFTY_LIMIT = 30000;
 // Records a move just made on GamePosition (sigAfter = its signature now).
 void AppendGameHistory(const Move &move);
 void DropLastGameRecord();                // forgets the last record (its move is taken back)
-void ClearGameHistory();                  // no records: the game starts at the current position
+// No records: the game starts at the current position, whose full-move number is moveNumber.
+void ClearGameHistory(int moveNumber = 1);
+int GameMoveNumber();                     // full-move number of GamePosition (1 at the start)
 
 // Coordinate text "e2e4", "e7e8Q"; with prefix "move e2e4". buf holds at least 16 bytes.
 char *MoveText(char *buf, const Move &move, int withPrefix);
@@ -279,7 +281,9 @@ void CastlingFromPlacement(Position &pos);
 // On success the record is complete (sigPosition and nInCheck included) and the
 // totals and pieces are set; moveNumber (may be null) gets the full-move number if given.
 int ReadFen(const char *text, Position &pos, int *moveNumber);
-char *WriteFen(const Position &pos, char *buf);            // buf holds at least 128 bytes
+char *WriteFen(const Position &pos, char *buf);            // buf holds at least 128 bytes; counters "0 0"
+// GamePosition's FEN with its real counters: the fifty-move count and GameMoveNumber.
+char *WriteGameFen(char *buf);                             // buf holds at least 128 bytes
 
 // ---- Perft ----
 // Leaf count of the legal move tree; divide prints each root move's count. depth < 1 gives 1.

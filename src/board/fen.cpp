@@ -10,6 +10,7 @@
 #include "board/board.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -223,5 +224,12 @@ char *WriteFen(const Position &pos, char *buf) {
     *out++ = '-';
   }
   std::strcpy(out, " 0 0");
+  return buf;
+}
+
+char *WriteGameFen(char *buf) {
+  WriteFen(GamePosition, buf);
+  const size_t placed = std::strlen(buf) - 4;   // WriteFen's " 0 0"
+  snprintf(buf + placed, 128 - placed, " %d %d", (int)GamePosition.nFifty, GameMoveNumber());
   return buf;
 }

@@ -14,6 +14,14 @@ uint64_t SetupSignature = 0;
 const int nPieceValue[6] = {VALUE_KING, VALUE_QUEEN, VALUE_ROOK, VALUE_BISHOP, VALUE_KNIGHT, VALUE_PAWN};
 int nHasPopcnt = 0;
 
+namespace {
+
+// Plies from the game's first move (White's move 1) to its starting position.
+int nGameStartPly = 0;
+constexpr int MAX_MOVE_NUMBER = 1000000;  // keeps every ply count far inside an int
+
+}  // namespace
+
 void AppendGameHistory(const Move &move) {
   if (GamePosition.nFifty > GAME_FIFTY_LIMIT) GamePosition.nFifty = GAME_FIFTY_LIMIT;
   if ((size_t)nGameMove >= GameHistory.size())
@@ -28,10 +36,14 @@ void DropLastGameRecord() {
   GameHistory[--nGameMove] = Move{};
 }
 
-void ClearGameHistory() {
+void ClearGameHistory(int moveNumber) {
   std::fill(GameHistory.begin(), GameHistory.end(), Move{});
   nGameMove = 0;
+  moveNumber = std::clamp(moveNumber, 1, MAX_MOVE_NUMBER);
+  nGameStartPly = 2 * (moveNumber - 1) + (GamePosition.nSideToMove & 1);
 }
+
+int GameMoveNumber() { return (nGameStartPly + nGameMove) / 2 + 1; }
 
 __attribute__((target("popcnt"))) int PopCountHardware(Bitboard b) { return __builtin_popcountll(b); }
 

@@ -51,13 +51,13 @@ class Engine {
     return Sync();
   }
 
-  // The FEN of the game's position, from the eval command.
+  // The FEN of the game's position, from the eval command, counters as WriteFen writes them.
   std::string Fen() {
     process_.Send("eval");
     std::string line = process_.WaitForPrefix("static evaluation of ", 10000);
     size_t end = line.find(" = ", 21);
     if (line.empty() || end == std::string::npos) return "";
-    return line.substr(21, end - 21);
+    return FenAsWriteFen(line.substr(21, end - 21));
   }
 
   EngineProcess &Process() { return process_; }

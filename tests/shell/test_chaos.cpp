@@ -260,7 +260,7 @@ class Referee {
       if (line.rfind("move ", 0) == 0) engineMoves.push_back(line.substr(5));
       if (line.rfind("static evaluation of ", 0) == 0) {
         fen = line.substr(21);
-        fen = fen.substr(0, fen.find(" = "));
+        fen = FenAsWriteFen(fen.substr(0, fen.find(" = ")));
       }
       if (line.rfind("perft 1 = ", 0) == 0) perft = atoll(line.c_str() + 10);
     }
@@ -412,7 +412,7 @@ std::string EngineFen(EngineProcess &engine) {
   std::string line = engine.WaitForPrefix("static evaluation of ", 10000);
   if (line.empty()) return "(no answer to eval)";
   line = line.substr(21);
-  return line.substr(0, line.find(" = "));
+  return FenAsWriteFen(line.substr(0, line.find(" = ")));
 }
 
 std::string FenAfter(const std::vector<std::string> &moves, int sideOverride = -1) {

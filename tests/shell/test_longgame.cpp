@@ -48,8 +48,13 @@ class LongGame : public ::testing::Test {
     engine_.Send("eval");
     line = engine_.WaitForPrefix("static evaluation of ", 20000);
     ASSERT_NE(line, "") << "no answer to eval " << where;
+    // The position, with its real counters: every shuffle counts towards the
+    // fifty moves, and e2e4 resets the count.
     char fen[128];
-    EXPECT_EQ(line.substr(21, line.find(" = ") - 21), WriteFen(pos_, fen)) << where;
+    std::string expected = WriteFen(pos_, fen);
+    expected = expected.substr(0, expected.size() - 4) + " " + std::to_string(pos_.nFifty) + " " +
+               std::to_string(history_.size() / 2 + 1);
+    EXPECT_EQ(line.substr(21, line.find(" = ") - 21), expected) << where;
   }
 
   EngineProcess engine_{"", "hashsize=1\n"};

@@ -11,6 +11,13 @@
 
 namespace fs = std::filesystem;
 
+std::string FenAsWriteFen(const std::string &fen) {
+  size_t cut = fen.size();
+  for (int field = 0; field < 2 && cut != std::string::npos && cut > 0; field++) cut = fen.rfind(' ', cut - 1);
+  if (cut == std::string::npos) return fen;
+  return fen.substr(0, cut) + " 0 0";
+}
+
 std::string MakeTempDir() {
   std::random_device seed;
   std::mt19937_64 random(seed() ^ (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count());

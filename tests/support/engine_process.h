@@ -67,3 +67,6 @@ void RemoveTempDir(const std::string &dir);
 void CopyRuntimeFiles(const std::string &dir);
 // Everything the engine wrote to its log files in workDir (empty when there are none).
 std::string ReadLogs(const std::string &workDir);
+// The FEN of an eval reply with its two counters written as WriteFen writes
+// them ("0 0"), for tests that compare the position alone with a referee's WriteFen.
+std::string FenAsWriteFen(const std::string &fen);

@@ -168,10 +168,40 @@ TEST(Eval, PrintsTheScoreThenWhitesScoreWithFenAndSignature) {
   std::smatch m;
   std::regex pattern("static evaluation of (.*) = (-?[0-9]+), sig = ([0-9A-F]{16})");
   ASSERT_TRUE(std::regex_match(line, m, pattern)) << line;
-  EXPECT_EQ(m[1].str(), AFTER_E4);
+  EXPECT_EQ(m[1].str(), AFTER_E4.substr(0, AFTER_E4.size() - 4) + " 0 1");
   // Black is to move: the first score is Black's, the second White's.
   EXPECT_EQ(std::stoi(score.substr(8)), -std::stoi(m[2].str()));
   EXPECT_NE(m[3].str(), "0000000000000000");
+}
+
+// eval's FEN carries the game's own counters: the fifty-move count and the
+// full-move number, from the set-up position on through the moves and undos.
+TEST(Eval, FenCarriesTheGamesCounters) {
+  struct Case {
+    std::vector<std::string> lines;  // sent after new and force
+    const char *counters;
+  } cases[] = {
+      {{}, "0 1"},
+      {{"e2e4"}, "0 1"},
+      {{"e2e4", "e7e5"}, "0 2"},
+      {{"g1f3", "g8f6", "f3g1"}, "3 2"},
+      {{"g1f3", "g8f6", "f3g1", "undo"}, "2 2"},
+      {{"setboard 4k3/8/8/8/8/8/8/4K2R b K - 12 34"}, "12 34"},
+      {{"setboard 4k3/8/8/8/8/8/8/4K2R b K - 12 34", "e8d8"}, "13 35"},
+      {{"setboard 4k3/8/8/8/8/8/8/4K2R w K - 7 9", "black"}, "7 9"},
+      {{"setboard 4k3/8/8/8/8/8/8/4K2R w K - 7 9", "e1d1", "e8d8", "black"}, "9 10"},
+  };
+  for (const Case &c : cases) {
+    Engine engine;
+    engine.Send("new");
+    engine.Send("force");
+    for (const std::string &line : c.lines) engine.Send(line);
+    engine.Send("eval");
+    std::string line = engine.Process().WaitForPrefix("static evaluation of ", 10000);
+    const std::string fen = line.substr(0, line.find(" = "));
+    const std::string tail = fen.substr(fen.rfind(' ', fen.rfind(' ') - 1) + 1);
+    EXPECT_EQ(tail, c.counters) << line << " after " << (c.lines.empty() ? "new" : c.lines.back());
+  }
 }
 
 TEST(Eval, FivePiecesOrFewerAreLeftToTheTablebases) {
