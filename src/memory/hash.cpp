@@ -96,6 +96,27 @@ bool AllocateHashTables() {
   return HashTable != nullptr;
 }
 
+bool ResizeHashTable(uint64_t entries) {
+  if (entries == 0 || entries > SIZE_MAX / sizeof(SharedSlot)) return false;
+  const size_t bytes = size_t(entries) * sizeof(SharedSlot);
+  LogPrint("allocating hash table of %lld (%lldMB) size, each entry is %d bytes\n", (long long)bytes,
+           (long long)(bytes >> 20), (int)sizeof(SharedSlot));
+  SharedSlot *table = static_cast<SharedSlot *>(AllocateTable(bytes));
+  if (!table) {
+    LogPrint("the system refused %lld bytes; the table of %lld MB stays\n", (long long)bytes,
+             (long long)(HashBytes >> 20));
+    return false;
+  }
+  FreeTable(HashTable, HashBytes);
+  HashTable = table;
+  nHashEntries = entries;
+  nHashMask = entries - 1;
+  HashBytes = bytes;
+  // The evaluation caches were touched already; the fresh table's pages are not.
+  bTablesTouched = false;
+  return true;
+}
+
 // A clear costs nothing but a new generation; no page of the tables is touched.
 void ClearHashTables(int pawnsToo) {
   nHashGeneration = NextGeneration(nHashGeneration, HASH_LAST_GENERATION, HashTable, HashBytes);

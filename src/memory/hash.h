@@ -81,6 +81,10 @@ enum HashProbeResult { HASH_NO_ENTRY = 0, HASH_NO_CUTOFF = 1, HASH_CUTOFF = 2 };
 // the slot then arrives while the child node does its first work.
 inline void PrefetchHash(uint64_t sig) { __builtin_prefetch(&HashTable[sig & nHashMask]); }
 bool AllocateHashTables();      // false when the transposition table cannot be had
+// A transposition table of entries slots (a power of two) in place of the
+// present one, which is freed only once the new one is had; false (nothing
+// changed) when the system refuses the memory. Sets nHashEntries on success.
+bool ResizeHashTable(uint64_t entries);
 void ClearHashTables(int pawnsToo);  // empties them (a new generation; see above)
 // Brings every page of freshly allocated tables into memory, contents
 // unchanged, so that the first touches of fresh memory fall outside a timed

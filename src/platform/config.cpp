@@ -22,7 +22,7 @@ constexpr int CONFIG_PIECE_SIZE = 256;              // bytes of a line read at o
 int nLog = 0;
 int nKibitz = 0;
 int nResign = 0;
-uint32_t nHashEntries = DEFAULT_HASH_ENTRIES;
+uint64_t nHashEntries = DEFAULT_HASH_ENTRIES;
 int nEgtbCompression = 4;
 char szEgtbFolder[260] = "";
 char szBookFile[4096] = "";
@@ -44,7 +44,7 @@ char szConfigPath[4096] = "";
 // until the log exists to say so.
 int nRefusedHash = 0;
 char szRefusedHash[32] = "";
-uint32_t nRefusedHashKept = 0;
+uint64_t nRefusedHashKept = 0;
 // The same for a refused egtbcompressiontype= value and the scheme kept.
 int nRefusedEgtbCompression = 0;
 char szRefusedEgtbCompression[32] = "";
@@ -82,12 +82,12 @@ long ReadNumber(const char *text, long low, long high) {
 
 void SetHashSize(const char *value) {
   long megabytes = HashMegabytes(ReadNumber(value, LONG_MIN, LONG_MAX));
-  if (megabytes >= 1 && megabytes < 4096) {
-    nHashEntries = (uint32_t)megabytes * HASH_ENTRIES_PER_MB;
+  if (megabytes >= MIN_HASH_MB && megabytes <= MAX_HASH_MB) {
+    nHashEntries = (uint64_t)megabytes * HASH_ENTRIES_PER_MB;
     return;
   }
-  // 0 MB leaves no table and 4096 MB or more does not fit the 32-bit entry
-  // count: the line is ignored and the table keeps the size it had.
+  // 0 MB leaves no table and more than MAX_HASH_MB is more than the engine
+  // takes: the line is ignored and the table keeps the size it had.
   nRefusedHash = 1;
   nRefusedHashKept = nHashEntries;
   KeepValueText(value, szRefusedHash, sizeof szRefusedHash);
@@ -303,8 +303,8 @@ void OpenLog() {
              szStateFolderSource);
     return;
   }
-  LogPrint("log=%d, kibitz=%d, resign=%d, hashsize=%u, egtbcomp=%d, egtbfolder=%s\n", nLog,
-           nKibitz, nResign, nHashEntries / HASH_ENTRIES_PER_MB, nEgtbCompression, szEgtbFolder);
+  LogPrint("log=%d, kibitz=%d, resign=%d, hashsize=%llu, egtbcomp=%d, egtbfolder=%s\n", nLog,
+           nKibitz, nResign, (unsigned long long)(nHashEntries / HASH_ENTRIES_PER_MB), nEgtbCompression, szEgtbFolder);
   LogPrint("log file: %s%s\n", name, moved ? " (logs/ in the working directory cannot be written)" : "");
   const char *installed = InstalledDataFolder();
   LogPrint("configuration: %s, installed data folder: %s\n", szConfigPath[0] ? szConfigPath : "none",
@@ -328,8 +328,8 @@ void OpenLog() {
     LogPrint("elo=%s is no number from %d to %d: %d is used\n", szRefusedElo, LEVEL_ELO_MIN, LEVEL_ELO_MAX,
              nLevelElo);
   if (nRefusedHash)
-    LogPrint("hashsize=%s refused (the table must come out between 1 and 4095 MB), keeping %u MB\n",
-             szRefusedHash, nRefusedHashKept / HASH_ENTRIES_PER_MB);
+    LogPrint("hashsize=%s refused (the table must come out between %lld and %lld MB), keeping %llu MB\n",
+             szRefusedHash, MIN_HASH_MB, MAX_HASH_MB, (unsigned long long)(nRefusedHashKept / HASH_ENTRIES_PER_MB));
   if (nRefusedEgtbCompression)
     LogPrint("egtbcompressiontype=%s refused (the tablebase library knows schemes 0 to %d), keeping %d\n",
              szRefusedEgtbCompression, EGTB_COMPRESSION_MAX, nRefusedEgtbCompressionKept);

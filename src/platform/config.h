@@ -12,8 +12,16 @@ extern const char *const szBuildDate;     // "(12/12/12)"
 // ---- Configuration (Tolvane.ini, read once at start-up) ----
 // logfile=1 writes a log; kibitz=1 sends the kibitz lines; resign= centipawns (below 500: never).
 extern int nLog, nKibitz, nResign;
-extern uint32_t nHashEntries;             // transposition-table entries (16 bytes each)
+extern uint64_t nHashEntries;             // transposition-table entries (16 bytes each)
 constexpr uint32_t HASH_ENTRIES_PER_MB = 65536;  // 16-byte entries in a megabyte of table
+// Sizes of the transposition table in MB that the engine takes. A 64-bit build
+// takes up to a terabyte (whatever the system can give, it is refused past
+// that); a 32-bit one (WebAssembly) what its address space can index.
+constexpr long long MIN_HASH_MB = 1;
+constexpr long long MAX_HASH_MB = sizeof(void *) >= 8 ? 1048576 : 4095;
+// The same range in words, for the replies that refuse a size outside it.
+constexpr const char *HASH_MB_RANGE_TEXT =
+    sizeof(void *) >= 8 ? "a whole number of MB from 1 to 1048576" : "a whole number of MB from 1 to 4095";
 extern int nEgtbCompression;              // compression scheme handed to the tablebase library
 constexpr int EGTB_COMPRESSION_MAX = 4;   // the library's schemes: 0 uncompressed, cp1 ... cp4
 extern char szEgtbFolder[260];            // tablebase folders, separated by ';'

@@ -164,7 +164,7 @@ const EngineOption EngineOptions[] = {
     // name, type, min, max, wants, protocols, between searches, number, text, apply
     // xboard sets the hash size with its own memory command, sent before every
     // game, which would overrule a Hash option of its engine dialog.
-    {"Hash", OPTION_SPIN, MIN_HASH_MB, MAX_HASH_MB, "a whole number of MB from 1 to 4095", OPTION_UCI, true,
+    {"Hash", OPTION_SPIN, MIN_HASH_MB, MAX_HASH_MB, HASH_MB_RANGE_TEXT, OPTION_UCI, true,
      HashNumber, nullptr, ApplyHash},
     // xboard sets the threads with its own cores command.
     {"Threads", OPTION_SPIN, 1, MAX_THREADS, "a whole number from 1 to 256", OPTION_UCI, true, ThreadsNumber,
@@ -235,18 +235,16 @@ bool SetHashMegabytes(long long mb, OptionReply reply) {
     return false;
   }
   long size = HashMegabytes((long)mb);
-  uint32_t entries = (uint32_t)size * HASH_ENTRIES_PER_MB;
+  uint64_t entries = (uint64_t)size * HASH_ENTRIES_PER_MB;
   if (size != mb) Reply(reply, false, "Hash %lld MB is rounded to %ld MB", mb, size);
   if (entries != nHashEntries) {
-    uint32_t previous = nHashEntries;
-    nHashEntries = entries;
-    if (!AllocateHashTables()) {
-      nHashEntries = previous;
-      if (AllocateHashTables())
-        Reply(reply, true, "Hash of %ld MB could not be allocated; keeping %u MB", size,
-              previous / HASH_ENTRIES_PER_MB);
+    // The old table stays, contents and all, unless the new one can be had.
+    if (!ResizeHashTable(entries)) {
+      if (HashTable)
+        Reply(reply, true, "Hash of %ld MB cannot be allocated: the system refused the memory; keeping %llu MB",
+              size, (unsigned long long)(nHashEntries / HASH_ENTRIES_PER_MB));
       else
-        Reply(reply, true, "no hash table could be allocated");
+        Reply(reply, true, "Hash of %ld MB cannot be allocated: the system refused the memory", size);
       TouchHashTables();
       return false;
     }

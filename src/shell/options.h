@@ -44,4 +44,3 @@ bool SetOptionValue(const EngineOption &option, const char *value, OptionProtoco
 bool SetHashMegabytes(long long mb, OptionReply reply);
 // New tablebase folders (text as egtbfolder= takes it), set up at once.
 bool SetTablebaseFolders(const char *text, OptionReply reply);
-constexpr long long MIN_HASH_MB = 1, MAX_HASH_MB = 4095;

@@ -164,12 +164,14 @@ void CommandSetboard() {
   }
   NewGame();
   const char *fen = Arguments();
-  if (ReadFen(fen, GamePosition, nullptr) != 0) {
+  int moveNumber = 1;
+  if (ReadFen(fen, GamePosition, &moveNumber) != 0) {
     printf("Error parsing FEN %s\nstarting new game\n", fen);
     NewGame();
     Prompt();
     return;
   }
+  ClearGameHistory(moveNumber);
   SetupSignature = GamePosition.sigPosition;
   nComputerSide = COMPUTER_SIDE_NONE;
   if (nEngineMode != ENGINE_ANALYZING) Prompt();
@@ -202,7 +204,7 @@ void CommandEval() {
   printf("score = %d\n", score);
   int whiteScore = GamePosition.nSideToMove ? -score : score;
   char fen[128];
-  WriteFen(GamePosition, fen);
+  WriteGameFen(fen);
   printf("static evaluation of %s = %d, sig = %016" PRIX64 "\n", fen, whiteScore,
          ComputeSignature(GamePosition));
   Prompt();
@@ -232,7 +234,7 @@ void CommandSetSide(int side) {
     // The recorded moves no longer lead here, so undo could only unmake them
     // into a board with the wrong side to move: the edited position becomes
     // the game's starting position, as a set-up position would.
-    ClearGameHistory();
+    ClearGameHistory(GameMoveNumber());
     SetupSignature = pos.sigPosition;
   }
   nComputerSide = side ^ 1;
@@ -330,7 +332,9 @@ void CommandMemory() {
   if (Defer(COMMAND_MOVE_NOW)) return;
   nCommandPending = 0;
   if (mb > MAX_HASH_MB) {
-    XboardReply(false, "the hash table holds at most 4095 MB");
+    char text[64];
+    snprintf(text, sizeof text, "the hash table holds at most %lld MB", MAX_HASH_MB);
+    XboardReply(false, text);
     mb = (int)MAX_HASH_MB;
   }
   SetHashMegabytes(mb, XboardReply);

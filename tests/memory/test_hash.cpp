@@ -49,7 +49,7 @@ class HashTest : public ::testing::Test {
   HashEntry entry_{};
 
  private:
-  uint32_t savedEntries_ = 0;
+  uint64_t savedEntries_ = 0;
   int savedLog_ = 0;
 };
 
@@ -252,7 +252,7 @@ TEST_F(HashTest, HashFullSamplesTheFirstThousandSlotsOfThisGeneration) {
 }
 
 TEST(HashTables, NoEntriesMeansNoTable) {
-  const uint32_t saved = nHashEntries;
+  const uint64_t saved = nHashEntries;
   nHashEntries = 0;
   EXPECT_FALSE(AllocateHashTables());
   EXPECT_EQ(HashTable, nullptr);

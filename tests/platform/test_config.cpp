@@ -66,7 +66,7 @@ TEST(Configuration, FlagsIgnoreKeyCaseAndLaterLinesWin) {
 TEST(Configuration, HashSizeRoundsToAPowerOfTwoAndRefusesWhatCannotBeHad) {
   struct Case {
     const char *ini;
-    uint32_t entries;
+    uint64_t entries;
   } cases[] = {
       {"hashsize=128\n", 8388608},
       {"hashsize=100\n", 4194304},
@@ -75,14 +75,16 @@ TEST(Configuration, HashSizeRoundsToAPowerOfTwoAndRefusesWhatCannotBeHad) {
       {"hashsize=3\n", 65536},
       {"hashsize=1\n", 65536},
       {"hashsize=2048\n", 134217728},
-      // 0, or 4096 MB and more, leave no usable table: the line is ignored.
+      // 0, or more than 1048576 MB (a terabyte), leave no usable table: the line is ignored.
       {"hashsize=0\n", DEFAULT_ENTRIES},
-      {"hashsize=5000\n", DEFAULT_ENTRIES},
-      {"hashsize=4096\n", DEFAULT_ENTRIES},
+      {"hashsize=5000000\n", DEFAULT_ENTRIES},
+      {"hashsize=4096\n", 4096ull * 65536},
+      {"hashsize=65536\n", 65536ull * 65536},
+      {"hashsize=2097152\n", DEFAULT_ENTRIES},
       {"hashsize=-16\n", DEFAULT_ENTRIES},
       {"hashsize=lots\n", DEFAULT_ENTRIES},
       {"hashsize=99999999999999999999\n", DEFAULT_ENTRIES},
-      {"hashsize=64\nhashsize=5000\n", 4194304},
+      {"hashsize=64\nhashsize=5000000\n", 4194304},
       {"hashsize=64\nHASHSIZE=16\n", 1048576},
   };
   for (const Case &c : cases) {

@@ -27,7 +27,7 @@ TEST(Startup, WithoutIniTheBannerStillComesAfterTheNotice) {
 }
 
 TEST(Startup, LogHoldsTheConfigurationTheDialogueAndRefusedValues) {
-  Engine engine("LogFile=1\nhashsize=5000\nresign=700\negtbfolder=/no/such folder\negtbcompressiontype=9\n");
+  Engine engine("LogFile=1\nhashsize=5000000\nresign=700\negtbfolder=/no/such folder\negtbcompressiontype=9\n");
   engine.Send("new");
   engine.Send("");
   engine.Send("   ");
@@ -37,7 +37,7 @@ TEST(Startup, LogHoldsTheConfigurationTheDialogueAndRefusedValues) {
   std::string log = ReadLogs(engine.Process().WorkDir());
   EXPECT_EQ(log.rfind("log=1, kibitz=0, resign=700, hashsize=128, egtbcomp=4, egtbfolder=/no/such folder\n", 0), 0u)
       << log.substr(0, 200);
-  EXPECT_NE(log.find("hashsize=5000 refused"), std::string::npos);
+  EXPECT_NE(log.find("hashsize=5000000 refused"), std::string::npos);
   EXPECT_NE(log.find("\negtbcompressiontype=9 refused (the tablebase library knows schemes 0 to 4), keeping 4\n"),
             std::string::npos);
   for (const char *text : {"> Received new\nHandling Command new\n", "< Finished new\n",
@@ -62,11 +62,11 @@ TEST(Startup, RefusedStrengthSettingsAreLogged) {
 
 // The refusal names the size kept at that line, not what a later line set.
 TEST(Startup, ARefusedHashSizeNamesTheSizeThenInForce) {
-  Engine engine("LogFile=1\nhashsize=64\nhashsize=5000\nhashsize=16\n");
+  Engine engine("LogFile=1\nhashsize=64\nhashsize=5000000\nhashsize=16\n");
   engine.Send("quit");
   EXPECT_EQ(engine.Process().Wait(10000), 0);
   std::string log = ReadLogs(engine.Process().WorkDir());
-  EXPECT_NE(log.find("hashsize=5000 refused (the table must come out between 1 and 4095 MB), "
+  EXPECT_NE(log.find("hashsize=5000000 refused (the table must come out between 1 and 1048576 MB), "
                      "keeping 64 MB\n"),
             std::string::npos)
       << log.substr(0, 300);

@@ -34,6 +34,73 @@ TEST(Startup, AHashTableThatCannotBeHadEndsTheEngineWithStatusZero) {
   EXPECT_EQ(engine.Wait(10000), 0);
 }
 
+// A hash size the system cannot give is refused with a clear reply, in
+// either protocol, and the table in use stays.
+TEST(Startup, AHashSizeThatCannotBeHadIsRefusedAndTheOldTableKept) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
+#endif
+  struct Case {
+    bool uci;
+    const char *set;
+    const char *reply;
+  } cases[] = {
+      {true, "setoption name Hash value 65536",
+       "info string Hash of 65536 MB cannot be allocated: the system refused the memory; keeping 16 MB"},
+      {false, "memory 65536",
+       "Error (Hash of 65536 MB cannot be allocated: the system refused the memory; keeping 16 MB): memory"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.set);
+    struct rlimit saved;
+    getrlimit(RLIMIT_AS, &saved);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 1024ul * 1024 * 1024;  // 1 GiB: 64 GiB cannot fit, 16 MiB can
+    setrlimit(RLIMIT_AS, &limited);
+    EngineProcess engine("", "hashsize=16\n");  // the child inherits the limit
+    setrlimit(RLIMIT_AS, &saved);
+    engine.Send(c.uci ? "uci" : "xboard");
+    if (!c.uci) engine.Send("protover 2");
+    engine.Send(c.set);
+    EXPECT_EQ(engine.WaitFor("cannot be allocated", 10000), c.reply);
+    // The old table plays on.
+    engine.Send(c.uci ? "position startpos" : "force");
+    engine.Send(c.uci ? "go depth 5" : "sd 5");
+    if (!c.uci) engine.Send("go");
+    EXPECT_NE(engine.WaitForPrefix(c.uci ? "bestmove " : "move ", 30000), "");
+    engine.Send("quit");
+    EXPECT_EQ(engine.Wait(10000), 0);
+  }
+}
+
+// A FIFO named as a book, which an open would wait on for a writer, is
+// refused at once as no file: as BookFile, and in the place of the own main
+// book beside its tables. The engine stays in step and searches instead.
+TEST(Startup, AFifoNamedAsABookIsRefusedWithoutWaiting) {
+  std::string work = MakeTempDir();
+  CopyRuntimeFiles(work);
+  std::filesystem::remove(work + "/mainbook.bin");
+  ASSERT_EQ(mkfifo((work + "/mainbook.bin").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((work + "/pipe.bin").c_str(), 0600), 0);
+  {
+    EngineProcess engine(work, "hashsize=1\n");
+    engine.Send("uci");
+    EXPECT_NE(engine.WaitFor("uciok", 10000), "");
+    engine.Send("setoption name BookFile value pipe.bin");
+    engine.Send("isready");
+    std::vector<std::string> lines = LinesUntil(engine, "readyok");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "info string Polyglot book pipe.bin is not a file; no Polyglot book in use");
+    engine.Send("position startpos");
+    engine.Send("go wtime 10000 btime 10000");
+    EXPECT_NE(engine.WaitForPrefix("info depth 3 ", 30000), "");
+    EXPECT_NE(engine.WaitForPrefix("bestmove ", 30000), "");
+    engine.Send("quit");
+    EXPECT_EQ(engine.Wait(10000), 0);
+  }
+  std::filesystem::remove_all(work);
+}
+
 TEST(Startup, BenchRunsWithoutTheProtocolAndChecksItsDepth) {
   struct Case {
     const char *args;
@@ -56,10 +123,11 @@ TEST(Startup, BenchRunsWithoutTheProtocolAndChecksItsDepth) {
 void ExpectBookMoveAtOnce(EngineProcess &engine) {
   EXPECT_NE(engine.WaitFor("feature done=0", 10000), "");
   for (const char *line : {"xboard", "new", "computer", "st 60", "go"}) engine.Send(line);
-  std::string move = engine.WaitForPrefix("move ", 3000);
+  // Far less than the minute a search would take, even on a loaded machine.
+  std::string move = engine.WaitForPrefix("move ", 10000);
   EXPECT_NE(move, "");
   std::string chat;
-  EXPECT_TRUE(engine.ReadLine(chat, 3000));
+  EXPECT_TRUE(engine.ReadLine(chat, 10000));
   EXPECT_EQ(chat, "tellics kibitz book move:" + move);
   engine.Send("quit");
   EXPECT_EQ(engine.Wait(10000), 0);
