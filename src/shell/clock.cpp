@@ -133,7 +133,8 @@ int ComputeThinkBudget(int clockCentiseconds, int movesToGo) {
     nMovesToGo = movesToGo;
     budget = left / movesToGo;
   } else if (nLevelMoves > 0) {
-    nMovesToGo = nLevelMoves - (((nGameMove + 1) / 2) % nLevelMoves);
+    // Each side has made half the plies (rounded down) of this control's moves.
+    nMovesToGo = nLevelMoves - ((nGameMove / 2) % nLevelMoves);
     budget = left / nMovesToGo;
   } else {
     budget = left / divisor;

@@ -47,7 +47,7 @@ TEST_F(ClockCommands, TimeGivesBudgetAndPollMask) {
   } cases[] = {
       {nullptr, 0, "time 30000", 7450, 0x1fff},               // over two minutes: 40 moves
       {"level 40 5 0", 10, "time 30000", 8514, 0x1fff},       // 35 moves to the control
-      {"level 40 5 0", 77, "time 30000", 298000, 0x7fff},     // last move before the control
+      {"level 40 5 0", 79, "time 30000", 298000, 0x7fff},     // Black's last move before the control
       {"level 0 5 2", 0, "time 30000", 9250, 0x1fff},         // 1800 ms of the increment
       {nullptr, 0, "time 12000", 1966, 0x7ff},                // two minutes or less: 60 moves
       {nullptr, 0, "time 150", 0, 0x1ff},                     // less than the margin
@@ -104,7 +104,7 @@ TEST_F(ClockCommands, ClockCasesKeepTheMoveInsideTheClock) {
       {"level 0 1 1", 0, "time 6000", 50, 1866, 29450, 0x7ff},
       {"level 0 0:02 1", 0, "time 200", 50, 900, 450, 0x1ff},
       {"level 0 0:10 0", 0, "time 1000", 50, 133, 4000, 0x1ff},
-      {"level 40 5 0", 77, "time 300", 50, 1000, 500, 0x7ff},
+      {"level 40 5 0", 79, "time 300", 50, 1000, 500, 0x7ff},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.level) + " / " + c.time + " / overhead " + std::to_string(c.overhead));
@@ -124,6 +124,24 @@ TEST_F(ClockCommands, ClockCasesKeepTheMoveInsideTheClock) {
     }
   }
   nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
+}
+
+// Under a control of 40 moves each side plans for 40 moves on its first move
+// of the control and for 1 on its last, White and Black alike.
+TEST_F(ClockCommands, MovesToGoCountEachSidesOwnMoves) {
+  const std::pair<int, int> cases[] = {
+      {0, 40}, {1, 40},     // White's and Black's first moves
+      {2, 39}, {3, 39},
+      {78, 1}, {79, 1},     // the 40th moves
+      {80, 40}, {81, 40},   // the next control
+  };
+  for (const auto &c : cases) {
+    SetUp();
+    Run(CommandLevel, "level 40 5 0");
+    nGameMove = c.first;
+    Run(CommandTime, "time 30000");
+    EXPECT_EQ(nMovesToGo, c.second) << "ply " << c.first;
+  }
 }
 
 TEST_F(ClockCommands, PollMaskSteps) {
