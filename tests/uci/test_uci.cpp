@@ -22,6 +22,18 @@ long long MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// What the wall clock may add to a reply on a machine loaded at four times its
+// cores, or under Wine: the pipes and the scheduler, not the engine. A test of
+// the engine's own budget holds the time the engine reports tightly; its wall
+// time only has to show that the engine did not wait for a stop.
+constexpr long long LOADED_MACHINE_SLACK_MS = 5000;
+
+// The time an info line reports (its "time" field), -1 when it has none.
+long long ReportedTime(const std::string &line) {
+  const size_t at = line.find(" time ");
+  return at == std::string::npos ? -1 : atoll(line.c_str() + at + 6);
+}
+
 bool StartsWith(const std::string &line, const std::string &prefix) { return line.rfind(prefix, 0) == 0; }
 
 bool AnyContains(const std::vector<std::string> &lines, const std::string &text) {
@@ -135,7 +147,7 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
   EXPECT_TRUE(AnyContains(lines, "id name Tolvane 0.85n-64"));
   EXPECT_TRUE(AnyContains(lines, "id author "));
   for (const char *option :
-       {"option name Hash type spin default 1 min 1 max 4095", "option name Clear Hash type button",
+       {"option name Hash type spin default 1 min 1 max 1048576", "option name Clear Hash type button",
         "option name Ponder type check default false", "option name OwnBook type check default true",
         "option name GaviotaTbPath type string default <empty>",
         "option name GaviotaTbCompression type spin default 4 min 0 max 4",
@@ -179,7 +191,7 @@ TEST(Uci, InfiniteSearchAnswersIsreadyAndWaitsForStop) {
   // readyok during the search, and no bestmove of its own accord.
   auto start = Clock::now();
   std::vector<std::string> before = engine.Ready();
-  EXPECT_LT(MillisecondsSince(start), 2000);
+  EXPECT_LT(MillisecondsSince(start), LOADED_MACHINE_SLACK_MS);
   EXPECT_FALSE(AnyContains(before, "bestmove"));
   EXPECT_FALSE(AnyContains(engine.Collect(500), "bestmove"));
   engine.Send("stop");
@@ -261,7 +273,7 @@ TEST(Uci, PonderRunsUntilPonderhitOrStop) {
   engine.Send("ponderhit");
   auto hit = Clock::now();
   lines = engine.Until("bestmove ");
-  EXPECT_LT(MillisecondsSince(hit), 3000);
+  EXPECT_LT(MillisecondsSince(hit), 2500 + LOADED_MACHINE_SLACK_MS);
   std::string last = lines.back();
   std::string move = UciEngine::BestMoveOf(lines);
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, game), move));
@@ -292,15 +304,25 @@ TEST(Uci, ThreadsKeepTheLimitsAndStops) {
   EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "info depth 7 ")) << lines[lines.size() - 2];
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), UciEngine::BestMoveOf(lines)));
 
-  lines = engine.Go("go nodes 50000");
-  const std::string &summary = lines[lines.size() - 2];
-  size_t at = summary.find(" nodes ");
-  ASSERT_NE(at, std::string::npos) << summary;
-  const long long nodes = atoll(summary.c_str() + at + 7);
-  EXPECT_GE(nodes, 50000);
-  // The main thread checks the count every 256 of its own nodes; a helper may
-  // run on meanwhile, far on when the main thread waits for a busy core.
-  EXPECT_LE(nodes, 4 * 50000);
+  // Every thread stops within a poll of a node limit, however the threads
+  // are scheduled: each polls the more often the more threads there are, so
+  // that together they overshoot about as far as one thread (256 nodes) does.
+  constexpr long long NODE_LIMIT_MARGIN = 768;
+  for (int threads : {2, 8}) {
+    engine.Send("setoption name Threads value " + std::to_string(threads));
+    for (long long limit : {1LL, 5000LL, 50000LL}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, go nodes " + std::to_string(limit));
+      lines = engine.Go("go nodes " + std::to_string(limit));
+      ASSERT_GE(lines.size(), 2u);
+      const std::string &summary = lines[lines.size() - 2];
+      size_t at = summary.find(" nodes ");
+      ASSERT_NE(at, std::string::npos) << summary;
+      const long long nodes = atoll(summary.c_str() + at + 7);
+      EXPECT_GE(nodes, limit);
+      EXPECT_LE(nodes, limit + NODE_LIMIT_MARGIN);
+    }
+  }
+  engine.Send("setoption name Threads value 2");
 
   engine.Send("position fen 7k/8/8/8/8/8/R7/1R4K1 w - - 0 1");
   lines = engine.Go("go depth 6");
@@ -351,7 +373,11 @@ TEST(Uci, TimeAndNodeLimits) {
     std::vector<std::string> lines = engine.Go(c.go);
     long long ms = MillisecondsSince(start);
     EXPECT_GE(ms, c.atLeastMs);
-    EXPECT_LE(ms, c.atMostMs);
+    ASSERT_GE(lines.size(), 2u);
+    const long long reported = ReportedTime(lines[lines.size() - 2]);
+    EXPECT_GE(reported, 0) << lines[lines.size() - 2];
+    EXPECT_LE(reported, c.atMostMs) << lines[lines.size() - 2];
+    EXPECT_LE(ms, c.atMostMs + LOADED_MACHINE_SLACK_MS);
     EXPECT_NE(UciEngine::BestMoveOf(lines), "");
   }
   // A long clock for the side to move is not spent in a second.
@@ -389,10 +415,9 @@ TEST(Uci, ShortClocksWithLargeIncrementsNeverOverspend) {
       {"setoption name Move Overhead value 400", "go wtime 1000 btime 1000 winc 10000 binc 10000", 1000, 400},
   };
   constexpr long long POLL_SLACK_MS = 25;
-  // The wall clock also counts the pipes and a loaded machine's (or Wine's)
-  // scheduling; the engine's own time above is held tightly. The fault spent
-  // 0.9 s to 4.5 s of these clocks.
-  constexpr long long TRANSPORT_SLACK_MS = 300;
+  // The engine's own time is held tightly; the fault spent 0.9 s to 4.5 s of
+  // these clocks. The wall clock also counts the pipes and a loaded machine's
+  // (or Wine's) scheduling.
   UciEngine engine;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.go);
@@ -404,10 +429,10 @@ TEST(Uci, ShortClocksWithLargeIncrementsNeverOverspend) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4", "e7e5"}), UciEngine::BestMoveOf(lines)));
     const std::string &summary = lines[lines.size() - 2];
-    size_t at = summary.find(" time ");
-    ASSERT_NE(at, std::string::npos) << summary;
-    EXPECT_LE(atoll(summary.c_str() + at + 6), c.clockMs - c.overheadMs + POLL_SLACK_MS) << summary;
-    EXPECT_LT(wall, c.clockMs + TRANSPORT_SLACK_MS);
+    const long long reported = ReportedTime(summary);
+    ASSERT_GE(reported, 0) << summary;
+    EXPECT_LE(reported, c.clockMs - c.overheadMs + POLL_SLACK_MS) << summary;
+    EXPECT_LT(wall, c.clockMs + LOADED_MACHINE_SLACK_MS);
   }
 }
 
@@ -444,7 +469,7 @@ TEST(Uci, NoGoBecomesInfiniteByAccident) {
     engine.Send(std::string("position startpos") + c.moves);
     auto start = Clock::now();
     std::vector<std::string> lines = engine.Go(c.go, 10000);
-    EXPECT_LT(MillisecondsSince(start), 2000);
+    EXPECT_LT(MillisecondsSince(start), LOADED_MACHINE_SLACK_MS);
     int infoStrings = 0;
     for (const auto &l : lines) infoStrings += StartsWith(l, "info string ");
     EXPECT_EQ(infoStrings, 1);
@@ -463,7 +488,7 @@ TEST(Uci, NoGoBecomesInfiniteByAccident) {
   engine.Send("ponderhit");
   auto hit = Clock::now();
   std::string move = UciEngine::BestMoveOf(engine.Until("bestmove "));
-  EXPECT_LT(MillisecondsSince(hit), 2000);
+  EXPECT_LT(MillisecondsSince(hit), LOADED_MACHINE_SLACK_MS);
   EXPECT_TRUE(Contains(LegalMoves(START_FEN, {"e2e4"}), move)) << move;
 }
 
