@@ -42,6 +42,20 @@ fi
 if [ -x tools/fuzz.sh ]; then
   tools/fuzz.sh --ci
 fi
+# The top-level Makefile as distributed testers call it (make EXE=... CXX=...),
+# here into the tree built above, so nothing is compiled again: the engine
+# lands under the name asked for, and its bench ends with the two lines the
+# testers read.
+if [ -f Makefile ] && command -v make >/dev/null; then
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-make-XXXXXX")
+  cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:FILEPATH=//p' build/CMakeCache.txt)
+  make --no-print-directory EXE="$scratch/tolvane-make" CXX="$cxx" BUILD_DIR=build TESTS=ON >/dev/null
+  (cd runtime && "$scratch/tolvane-make" bench 2 | tail -2) >"$scratch/bench.txt"
+  grep -qx 'Total nodes: [0-9][0-9]*' <(sed -n 1p "$scratch/bench.txt") &&
+    grep -qx 'Nodes/second: [0-9][0-9]*' <(sed -n 2p "$scratch/bench.txt") ||
+    { echo "make EXE=: no engine whose bench ends as testers read it" >&2; cat "$scratch/bench.txt" >&2; exit 1; }
+  rm -rf "$scratch"
+fi
 # Speed figures, printed only (timings are never asserted): the benchmark with
 # its node count, and start-up and perft against stockfish, a few seconds each.
 (cd runtime && ../build/tolvane bench | tail -2)
