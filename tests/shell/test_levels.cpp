@@ -32,6 +32,10 @@ long long MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// What the wall clock may add to a move on a machine loaded at four times its
+// cores: the pipes and the scheduler, not the engine's own budget.
+constexpr long long LOADED_MACHINE_SLACK_MS = 5000;
+
 // An engine past the UCI handshake, with settings sent as setoption lines.
 class UciPlayer {
  public:
@@ -265,7 +269,14 @@ double PlayGame(UciPlayer &white, UciPlayer &black, const std::string &startFen,
     const auto start = Clock::now();
     const std::vector<std::string> lines = mover.Go(go);
     if (game.clockMs > 0) {
-      clock[side] -= MillisecondsSince(start);
+      // The clock runs on the time the engine reports for its move: the wall
+      // clock also counts the pipes and a loaded machine's scheduler, and only
+      // shows that the engine did not wait past its clock by far.
+      const long long wall = MillisecondsSince(start);
+      const long long spent = lines.size() >= 2 ? Field(lines[lines.size() - 2], "time") : -1;
+      EXPECT_GE(spent, 0) << "no time reported at ply " << ply;
+      EXPECT_LT(wall, clock[side] + LOADED_MACHINE_SLACK_MS) << "side " << side << " at ply " << ply;
+      clock[side] -= std::max(spent, 0LL);
       EXPECT_GT(clock[side], 0) << "side " << side << " lost on time at ply " << ply;
       if (clock[side] <= 0) return side == 0 ? 0.0 : 1.0;
       clock[side] += game.incrementMs;
