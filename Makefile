@@ -18,12 +18,16 @@ JOBS ?= 2
 
 CMAKE_ARGS := -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=$(TESTS)
 # make has defaults of its own for CXX and CC; only a compiler named by the
-# caller (command line or environment) is handed on.
+# caller (command line or environment) is handed on, and never an empty one.
 ifneq ($(origin CXX),default)
+ifneq ($(strip $(CXX)),)
 CMAKE_ARGS += -DCMAKE_CXX_COMPILER=$(CXX)
 endif
+endif
 ifneq ($(origin CC),default)
+ifneq ($(strip $(CC)),)
 CMAKE_ARGS += -DCMAKE_C_COMPILER=$(CC)
+endif
 endif
 
 .PHONY: all clean

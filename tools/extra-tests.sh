@@ -48,7 +48,8 @@ fi
 # testers read.
 if [ -f Makefile ] && command -v make >/dev/null; then
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-make-XXXXXX")
-  cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:FILEPATH=//p' build/CMakeCache.txt)
+  # The tree's own compiler (a FILEPATH, or a STRING once named on a command line).
+  cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/CMakeCache.txt)
   make --no-print-directory EXE="$scratch/tolvane-make" CXX="$cxx" BUILD_DIR=build TESTS=ON >/dev/null
   (cd runtime && "$scratch/tolvane-make" bench 2 | tail -2) >"$scratch/bench.txt"
   grep -qx 'Total nodes: [0-9][0-9]*' <(sed -n 1p "$scratch/bench.txt") &&
