@@ -3,7 +3,7 @@
 set -euo pipefail
 #   --package  also what tools/package-deb.sh needs to build the .deb
 #   --tests    also what the tests need (the package's among them)
-packages=(g++ cmake make libgtest-dev zlib1g-dev libgaviotatb-dev gaviotatb)
+packages=(g++ cmake make libgtest-dev zlib1g-dev libgaviotatb-dev gaviotatb libfathom-dev)
 case "${1:-}" in
   --package | --tests)
     # dpkg-shlibdeps and dpkg-buildflags, and convert for the logo.
@@ -15,11 +15,13 @@ if [ "${1:-}" = "--tests" ]; then
   # stockfish is only the yardstick of the perft timing.
   # xdotool plays the user at xboard's keyboard (the Retract Move test).
   packages+=(xboard xvfb xauth xdotool fairymax polyglot clang libclang-rt-14-dev valgrind stockfish lintian)
+  # fathom's command is the reference the Syzygy probes are checked against.
+  packages+=(fathom)
   # The Elo fit of the measurement tools and its test.
   packages+=(python3)
   # The Windows build, cross-built and tested under Wine, and its zip package;
   # googletest holds the GoogleTest sources the Windows tests are built from,
-  # dpkg-dev unpacks Debian's gaviotatb source for the Windows build.
+  # dpkg-dev unpacks Debian's gaviotatb and fathom sources for the Windows build.
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
              wine wine64 googletest dpkg-dev zip unzip)
 fi

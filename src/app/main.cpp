@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "search/search.h"
 #include "shell/shell.h"
+#include "tablebase/syzygy.h"
 #include "tablebase/tablebase.h"
 #include "uci/uci.h"
 #include "xboard/xboard.h"
@@ -83,6 +84,11 @@ int EngineMain(void *) {
     LogPrint("%s\n", szPolyglotMessage);
   }
   InitTablebases();
+  // Said in the log only: the protocol, and with it the form of a reply, is not chosen yet.
+  if (szSyzygyPath[0]) {
+    SetUpSyzygy(szSyzygyPath);
+    LogPrint("%s\n", szSyzygyMessage);
+  }
   NewGame();
 
   nCommandPending = 0;

@@ -32,6 +32,10 @@ int nThreads = 1;
 int nMultiPv = 1;
 int nLimitStrength = 0;
 int nLevelElo = LEVEL_ELO_MAX;
+char szSyzygyPath[4096] = "";
+int nSyzygyProbeDepth = SYZYGY_PROBE_DEPTH_MIN;
+int nSyzygy50MoveRule = 1;
+int nSyzygyProbeLimit = SYZYGY_PROBE_LIMIT_MAX;
 
 namespace {
 
@@ -70,6 +74,11 @@ char szRefusedThreads[32] = "";
 // number from LEVEL_ELO_MIN to LEVEL_ELO_MAX, kept for the log.
 char szRefusedLimitStrength[32] = "";
 char szRefusedElo[32] = "";
+
+// The same for the Syzygy settings that are out of their ranges.
+char szRefusedSyzygyDepth[32] = "";
+char szRefusedSyzygyLimit[32] = "";
+char szRefusedSyzygyRule[32] = "";
 
 // Decimal integer at the start of text, clamped into int; 0 when there is none.
 long ReadNumber(const char *text, long low, long high) {
@@ -124,15 +133,15 @@ void SetClampedNumber(const char *value, int &setting, long low, long high, char
 }
 
 // 0 or 1, alone on its line (blanks after it aside); anything else leaves
-// the strength as it was.
-void SetLimitStrength(const char *value) {
+// the setting as it was.
+void SetSwitch(const char *value, int &setting, char (&refused)[32]) {
   const size_t n = strcspn(value, " \t\r\n");
   if (n == 1 && (value[0] == '0' || value[0] == '1') && value[strspn(value + 1, " \t\r\n") + 1] == 0) {
-    nLimitStrength = value[0] == '1';
-    szRefusedLimitStrength[0] = 0;
+    setting = value[0] == '1';
+    refused[0] = 0;
     return;
   }
-  KeepValueText(value, szRefusedLimitStrength, sizeof szRefusedLimitStrength);
+  KeepValueText(value, refused, sizeof refused);
 }
 
 bool KeyIs(const char *line, const char *key) { return strncasecmp(line, key, strlen(key)) == 0; }
@@ -219,6 +228,13 @@ void ReadConfiguration(const char *path) {
   nLevelElo = LEVEL_ELO_MAX;
   szRefusedLimitStrength[0] = 0;
   szRefusedElo[0] = 0;
+  szSyzygyPath[0] = 0;
+  nSyzygyProbeDepth = SYZYGY_PROBE_DEPTH_MIN;
+  nSyzygy50MoveRule = 1;
+  nSyzygyProbeLimit = SYZYGY_PROBE_LIMIT_MAX;
+  szRefusedSyzygyDepth[0] = 0;
+  szRefusedSyzygyLimit[0] = 0;
+  szRefusedSyzygyRule[0] = 0;
   nRefusedHash = 0;
   szRefusedHash[0] = 0;
   nRefusedEgtbCompression = 0;
@@ -257,9 +273,18 @@ void ReadConfiguration(const char *path) {
     } else if (KeyIs(line, "multipv=")) {
       SetClampedNumber(line + 8, nMultiPv, 1, MAX_MULTI_PV, szRefusedMultiPv);
     } else if (KeyIs(line, "limitstrength=")) {
-      SetLimitStrength(line + 14);
+      SetSwitch(line + 14, nLimitStrength, szRefusedLimitStrength);
     } else if (KeyIs(line, "elo=")) {
       SetClampedNumber(line + 4, nLevelElo, LEVEL_ELO_MIN, LEVEL_ELO_MAX, szRefusedElo);
+    } else if (KeyIs(line, "syzygypath=")) {
+      ReadPathValue(line, 11, file, szSyzygyPath, sizeof szSyzygyPath);
+    } else if (KeyIs(line, "syzygyprobedepth=")) {
+      SetClampedNumber(line + 17, nSyzygyProbeDepth, SYZYGY_PROBE_DEPTH_MIN, SYZYGY_PROBE_DEPTH_MAX,
+                       szRefusedSyzygyDepth);
+    } else if (KeyIs(line, "syzygy50moverule=")) {
+      SetSwitch(line + 17, nSyzygy50MoveRule, szRefusedSyzygyRule);
+    } else if (KeyIs(line, "syzygyprobelimit=")) {
+      SetClampedNumber(line + 17, nSyzygyProbeLimit, 0, SYZYGY_PROBE_LIMIT_MAX, szRefusedSyzygyLimit);
     }
   }
   fclose(file);
@@ -327,6 +352,17 @@ void OpenLog() {
   if (szRefusedElo[0])
     LogPrint("elo=%s is no number from %d to %d: %d is used\n", szRefusedElo, LEVEL_ELO_MIN, LEVEL_ELO_MAX,
              nLevelElo);
+  if (szSyzygyPath[0] || szRefusedSyzygyDepth[0] || szRefusedSyzygyLimit[0] || szRefusedSyzygyRule[0])
+    LogPrint("syzygypath=%s, syzygyprobedepth=%d, syzygy50moverule=%d, syzygyprobelimit=%d\n", szSyzygyPath,
+             nSyzygyProbeDepth, nSyzygy50MoveRule, nSyzygyProbeLimit);
+  if (szRefusedSyzygyDepth[0])
+    LogPrint("syzygyprobedepth=%s is no number from %d to %d: %d is used\n", szRefusedSyzygyDepth,
+             SYZYGY_PROBE_DEPTH_MIN, SYZYGY_PROBE_DEPTH_MAX, nSyzygyProbeDepth);
+  if (szRefusedSyzygyLimit[0])
+    LogPrint("syzygyprobelimit=%s is no number from 0 to %d: %d is used\n", szRefusedSyzygyLimit,
+             SYZYGY_PROBE_LIMIT_MAX, nSyzygyProbeLimit);
+  if (szRefusedSyzygyRule[0])
+    LogPrint("syzygy50moverule=%s is neither 0 nor 1: %d is used\n", szRefusedSyzygyRule, nSyzygy50MoveRule);
   if (nRefusedHash)
     LogPrint("hashsize=%s refused (the table must come out between %lld and %lld MB), keeping %llu MB\n",
              szRefusedHash, MIN_HASH_MB, MAX_HASH_MB, (unsigned long long)(nRefusedHashKept / HASH_ENTRIES_PER_MB));

@@ -47,6 +47,16 @@ constexpr int MAX_MULTI_PV = 256;
 // full engine's own measured rating, at which a level is the full engine.
 extern int nLimitStrength, nLevelElo;
 constexpr int LEVEL_ELO_MIN = 800, LEVEL_ELO_MAX = 1950;
+// Syzygy tablebases: syzygypath= the folders of the tables ("" none; separated by
+// cFolderListSeparator, platform/platform.h); syzygyprobedepth= the least remaining
+// depth at which the search probes; syzygy50moverule=0 counts wins and losses the
+// fifty-move rule spoils as wins and losses; syzygyprobelimit= the most pieces a
+// probed position has. Also the UCI options SyzygyPath, SyzygyProbeDepth,
+// Syzygy50MoveRule and SyzygyProbeLimit, xboard's egtpath syzygy and its dialog.
+extern char szSyzygyPath[4096];
+extern int nSyzygyProbeDepth, nSyzygy50MoveRule, nSyzygyProbeLimit;
+constexpr int SYZYGY_PROBE_DEPTH_MIN = 1, SYZYGY_PROBE_DEPTH_MAX = 100;
+constexpr int SYZYGY_PROBE_LIMIT_MAX = 7;   // the largest Syzygy tables hold 7 pieces
 // Sets szEgtbFolder from a folder list as egtbfolder= takes it: the rest of the
 // line, blanks around each folder left out and the double quotes around a
 // folder taken off (so C:\Program Files\... fits with or without them);

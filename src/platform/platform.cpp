@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <pthread.h>
@@ -20,6 +21,7 @@
 
 const char *const szNullDevice = "/dev/null";
 const char cPathSeparator = '/';
+const char cFolderListSeparator = ':';
 const char *const szStateFolderSource = "$XDG_STATE_HOME or $HOME";
 #ifndef TOLVANE_DATA_DIR
 #define TOLVANE_DATA_DIR "/usr/share/games/tolvane"
@@ -241,4 +243,18 @@ int MakeFolder(const char *path) {
   mkdir(partial, 0777);
   struct stat info;
   return stat(partial, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SyzygyLibraryInit(const char *path) {
+  typedef bool (*InitFunction)(const char *);
+  // The library's file, found from a function only it has, then its own tb_init.
+  static const InitFunction init = []() -> InitFunction {
+    void *probe = dlsym(RTLD_DEFAULT, "tb_probe_wdl_impl");
+    Dl_info info;
+    if (!probe || !dladdr(probe, &info) || !info.dli_fname) return nullptr;
+    void *library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return nullptr;
+    return reinterpret_cast<InitFunction>(dlsym(library, "tb_init"));
+  }();
+  return init && init(path);
 }

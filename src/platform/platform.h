@@ -32,10 +32,19 @@ void PrefaultTable(void *table, size_t bytes);
 // named as a data file is refused, where a plain open could block for ever.
 FILE *OpenRegularFile(const char *path);
 extern const char cPathSeparator;     // between a folder and a file name in the paths we build
+// Between the folders of a folder list (SyzygyPath): ':' as POSIX search paths
+// have it, ';' on Windows, where ':' is part of a drive name.
+extern const char cFolderListSeparator;
 extern const char *const szNullDevice;  // a file that swallows output
 // The stack every search thread runs on: a search frame takes about 17 KB, a
 // quiescence frame about 12.5 KB, and a line reaches 128 plies and more.
 constexpr unsigned long SEARCH_STACK_BYTES = 16ul * 1024 * 1024;
+// The Syzygy probing library's set-up (its tb_init; path "" lets its tables go).
+// The Gaviota library names its own set-up tb_init too, and the engine's calls
+// of that name reach Gaviota's; this one is taken from the Syzygy library
+// itself where both are shared libraries, and under the name the Windows build
+// gives its built-in copy. False when the set-up failed or was not found.
+bool SyzygyLibraryInit(const char *path);
 // Run fn(arg) on a thread with the given stack size and return its result.
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes);
 // Folder of the installed data files (Tolvane.ini, books), "" when there is none:

@@ -25,6 +25,7 @@
 
 const char *const szNullDevice = "NUL";
 const char cPathSeparator = '\\';
+const char cFolderListSeparator = ';';
 const char *const szStateFolderSource = "%LOCALAPPDATA%";
 
 namespace {
@@ -343,3 +344,8 @@ int RunWithStack(int (*fn)(void *), void *arg, unsigned long stackBytes) {
   // No thread to be had: run on the ordinary stack rather than not at all.
   return fn(arg);
 }
+
+// The build compiles the Syzygy library's tb_init as fathom_tb_init, beside the Gaviota library's tb_init.
+extern "C" bool fathom_tb_init(const char *path);
+
+bool SyzygyLibraryInit(const char *path) { return fathom_tb_init(path); }

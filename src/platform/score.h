@@ -26,3 +26,9 @@ constexpr int SCORE_INFINITE = 32768;    // the full window is [-SCORE_INFINITE,
 constexpr int SCORE_MATE = 32767;        // mated at ply p scores p - SCORE_MATE
 constexpr int SCORE_MATE_BOUND = 16383;  // |score| at or above this is a mate score
 constexpr int SCORE_NONE = 57005;        // no score yet
+// A tablebase win found ply plies from the root scores SCORE_TB_WIN - ply, a
+// root move's win SCORE_TB_WIN less its plies to the next capture or pawn move:
+// beyond any evaluation, below every mate score.
+constexpr int SCORE_TB_WIN = 15000;
+constexpr int TB_WIN_PLIES_MAX = 1000;   // a root win's plies counted in its score, at most
+static_assert(SCORE_TB_WIN < SCORE_MATE_BOUND, "tablebase wins stay below mate scores");

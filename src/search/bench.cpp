@@ -10,6 +10,7 @@
 #include "memory/hash.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "tablebase/syzygy.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -28,7 +29,7 @@ const char *const BenchPositions[] = {
 
 struct SavedState {
   Position position;
-  int gameMove, egtb, engineMode, engineCommand;
+  int gameMove, egtb, syzygy, engineMode, engineCommand;
   uint32_t pollMask;
   uint64_t setupSignature;
 };
@@ -39,7 +40,7 @@ int RunBench(int depth) {
   if (depth < 1) depth = 1;
   if (depth > SEARCH_MAX_PLY) depth = SEARCH_MAX_PLY;
 
-  SavedState saved{GamePosition, nGameMove, nEgtbAvailable, nEngineMode,
+  SavedState saved{GamePosition, nGameMove, nEgtbAvailable, nSyzygyPieces, nEngineMode,
                    nEngineCommand, nPollMask, SetupSignature};
   const std::vector<Move> savedHistory = GameHistory;
 
@@ -76,6 +77,7 @@ int RunBench(int depth) {
   GameHistory = savedHistory;
   nGameMove = saved.gameMove;
   nEgtbAvailable = saved.egtb;
+  nSyzygyPieces = saved.syzygy;
   nEngineMode = saved.engineMode;
   nEngineCommand = saved.engineCommand;
   nPollMask = saved.pollMask;

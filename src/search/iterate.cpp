@@ -7,6 +7,7 @@
 #include "memory/hash.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "tablebase/syzygy.h"
 #include "tablebase/tablebase.h"
 
 RootSearchFn RootSearch = Search;
@@ -73,7 +74,7 @@ int SearchIteration(SearchState &s) {
 }
 
 int SearchRootWindow(SearchState &s, int depth, int centre, PvRecord &failed) {
-  if (depth <= 1 || (s.position.nPieces <= 5 && nEgtbAvailable))
+  if (depth <= 1 || (s.position.nPieces <= 5 && nEgtbAvailable) || nTablebaseRootMoves > 0)
     return RootSearch(s, depth, -SCORE_INFINITE, SCORE_INFINITE, s.currentPv, 0);
   // Without an accepted score there is nothing to centre a window on.
   const bool haveCentre = centre != SCORE_NONE;
@@ -137,6 +138,8 @@ void PrepareFixedDepthSearch(SearchState &s) {
   ClearKillers(s);
   // The result must not depend on which tablebase files are installed.
   nEgtbAvailable = 0;
+  nSyzygyPieces = 0;
+  nTablebaseRootMoves = 0;
   nEvalNoise = 0;  // at full strength, whatever level the last think played at
   s.report = &QuietReport();
   s.nMultiPv = 1;

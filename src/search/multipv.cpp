@@ -49,11 +49,7 @@ void InsertByScore(std::vector<RootLine> &lines, int k) {
 
 int CountRootMoves(SearchState &s) {
   Move list[MAX_MOVES];
-  const int count = GenerateMoves(s.position, list, 0);
-  if (nSearchMoves == 0) return count;
-  int kept = 0;
-  for (int k = 0; k < count; k++) kept += FindMove(SearchMoves, nSearchMoves, list[k]) >= 0;
-  return kept;
+  return KeepRootMoves(list, GenerateMoves(s.position, list, 0));
 }
 
 int SearchRootLines(SearchState &s, int lines) {

@@ -8,6 +8,8 @@
 #include "memory/hash.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "platform/config.h"
+#include "tablebase/syzygy.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -53,14 +55,6 @@ bool IsPassedPawnOn(const Position &pos, int sq) {
 inline void PrefetchChild(uint64_t sig) {
   PrefetchHash(sig);
   PrefetchEval(sig);
-}
-
-// Keeps only the root moves the interface asked for; returns how many are left.
-int KeepSearchMoves(Move *list, int count) {
-  int kept = 0;
-  for (int k = 0; k < count; k++)
-    if (FindMove(SearchMoves, nSearchMoves, list[k]) >= 0) list[kept++] = list[k];
-  return kept;
 }
 
 // Leaves out the root moves that begin the lines found before line
@@ -179,6 +173,18 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
     }
   }
 
+  // Gaviota answers first where it knows the position (its distance to mate
+  // steers towards the mate); the Syzygy tables right after a capture or pawn
+  // move, where a new table takes over and the fifty-move counter starts afresh.
+  if (s.nPly > 0 && nSyzygyPieces > 0 && pos.nFifty == 0 && depth >= nSyzygyProbeDepth &&
+      SyzygyCovers(pos, nSyzygyProbeLimit)) {
+    SyzygyResult result;
+    if (ProbeSyzygyWdl(pos, &result)) {
+      s.nTbHits++;
+      return std::clamp(SyzygyScore(result, s.nPly), alpha, beta);
+    }
+  }
+
   if (s.nPly >= SEARCH_MAX_PLY) return SearchEvaluate(pos, alpha, beta);
 
   if (depth <= 0) {
@@ -224,7 +230,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   }
 
   int count = GenerateMoves(pos, list, 0);
-  if (s.nPly == 0 && nSearchMoves > 0) count = KeepSearchMoves(list, count);
+  if (s.nPly == 0 && (nSearchMoves > 0 || nTablebaseRootMoves > 0)) count = KeepRootMoves(list, count);
   if (count == 0) {
     const int score = pos.nInCheck ? s.nPly - SCORE_MATE : 0;
     return std::clamp(score, alpha, beta);
@@ -307,6 +313,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
     s.nPly--;
 
     if (StopRequested()) return alpha;
+    if (s.nPly == 0 && nTablebaseRootMoves > 0) score = TablebaseRootMoveScore(score);
 
     if (score > alpha || (s.nPly == 0 && i == 0)) {
       UpdateHistory(s, move, depth);

@@ -143,6 +143,13 @@ struct SearchState {
 // search, set before it starts and read-only while it runs.
 extern Move SearchMoves[MAX_MOVES];
 extern int nSearchMoves;                 // entries in SearchMoves; 0: every legal move
+// The root moves the Syzygy tables keep when they know the root (the ones
+// with the best result: the quickest win, the longest defence, every draw)
+// and the score each shows; set by RankTablebaseRoot before the think starts
+// and read-only while it runs.
+extern Move TablebaseRootMoves[MAX_MOVES];
+extern int nTablebaseRootMoves;          // 0: the tables do not decide the root
+extern int nTablebaseRootScore;          // the kept moves' score for the side to move
 
 // Debug check at the entry of every search node: a proper window inside the full
 // one, and the ply and history inside their arrays. Compiled out of release builds.
@@ -155,6 +162,18 @@ inline void AssertNodeEntry(const SearchState &s, int alpha, int beta) {
 }
 
 // ---- Operations ----
+// Ranks GamePosition's moves by the Syzygy tables (distance to the next capture
+// or pawn move, the fifty-move rule counted) into TablebaseRootMoves when they
+// know the root, and counts the probes in s's tablebase hits; else empties it.
+void RankTablebaseRoot(SearchState &s);
+// Keeps only the root moves a search may play (those of SearchMoves, and of
+// those the ones the tables keep when any is left); returns how many are left.
+int KeepRootMoves(Move *list, int count);
+// The score a root move shows when the tables decide the root: its search's own
+// when that found a mate on the tables' side, else the tables'.
+int TablebaseRootMoveScore(int searched);
+// The score of a Syzygy result ply plies from the root, for the side to move.
+int SyzygyScore(int result, int ply);
 int SearchIteration(SearchState &s);             // one iteration at depth s.nIterDepth
 // The last SEARCH_GAME_TAIL records of the game into into, where a search's history
 // starts; returns how many.

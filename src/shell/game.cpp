@@ -9,6 +9,7 @@
 #include "search/threads.h"
 #include "search/strength.h"
 #include "shell/shell.h"
+#include "tablebase/syzygy.h"
 #include "tablebase/tablebase.h"
 
 int nComputerSide = COMPUTER_SIDE_NONE;
@@ -42,6 +43,7 @@ void QuitEngine(int status) {
   FreeHashTables();
   CloseLog();
   ShutdownTablebases();
+  ShutdownSyzygy();
   fflush(stdout);
   exit(status);
 }

@@ -12,6 +12,7 @@
 #include "book/polyglot.h"
 #include "memory/hash.h"
 #include "shell/shell.h"
+#include "tablebase/syzygy.h"
 #include "tablebase/tablebase.h"
 
 int nOwnBook = 1;
@@ -68,6 +69,23 @@ bool ApplyTablebasePath(long long, const char *text, OptionReply reply) {
 bool ApplyTablebaseCompression(long long scheme, const char *, OptionReply reply) {
   nEgtbCompression = (int)scheme;
   SetUpTablebases(reply);
+  return true;
+}
+
+bool ApplySyzygyPath(long long, const char *text, OptionReply reply) { return SetSyzygyFolders(text, reply); }
+
+bool ApplySyzygyProbeDepth(long long depth, const char *, OptionReply) {
+  nSyzygyProbeDepth = (int)depth;
+  return true;
+}
+
+bool ApplySyzygy50MoveRule(long long on, const char *, OptionReply) {
+  nSyzygy50MoveRule = (int)on;
+  return true;
+}
+
+bool ApplySyzygyProbeLimit(long long pieces, const char *, OptionReply) {
+  nSyzygyProbeLimit = (int)pieces;
   return true;
 }
 
@@ -150,6 +168,10 @@ long long BestBookMoveNumber() { return nBestBookMove; }
 long long MoveOverheadNumber() { return nMoveOverhead; }
 long long MultiPvNumber() { return nMultiPv; }
 const char *TablebasePathText() { return szEgtbFolder; }
+const char *SyzygyPathText() { return szSyzygyPath; }
+long long SyzygyProbeDepthNumber() { return nSyzygyProbeDepth; }
+long long Syzygy50MoveRuleNumber() { return nSyzygy50MoveRule; }
+long long SyzygyProbeLimitNumber() { return nSyzygyProbeLimit; }
 const char *BookFileText() { return szBookFile; }
 
 constexpr unsigned BOTH = OPTION_UCI | OPTION_XBOARD;
@@ -178,6 +200,14 @@ const EngineOption EngineOptions[] = {
      ApplyTablebasePath},
     {"GaviotaTbCompression", OPTION_SPIN, 0, EGTB_COMPRESSION_MAX, "0 to 4", OPTION_UCI, true,
      CompressionNumber, nullptr, ApplyTablebaseCompression},
+    // xboard sets the folders with its own egtpath syzygy command.
+    {"SyzygyPath", OPTION_STRING, 0, 0, "", OPTION_UCI, true, nullptr, SyzygyPathText, ApplySyzygyPath},
+    {"SyzygyProbeDepth", OPTION_SPIN, SYZYGY_PROBE_DEPTH_MIN, SYZYGY_PROBE_DEPTH_MAX, "1 to 100 plies", BOTH, true,
+     SyzygyProbeDepthNumber, nullptr, ApplySyzygyProbeDepth},
+    {"Syzygy50MoveRule", OPTION_CHECK, 0, 1, "", BOTH, true, Syzygy50MoveRuleNumber, nullptr,
+     ApplySyzygy50MoveRule},
+    {"SyzygyProbeLimit", OPTION_SPIN, 0, SYZYGY_PROBE_LIMIT_MAX, "0 to 7 pieces", BOTH, true,
+     SyzygyProbeLimitNumber, nullptr, ApplySyzygyProbeLimit},
     {"Move Overhead", OPTION_SPIN, 0, MAX_MOVE_OVERHEAD_MS, "0 to 5000 ms", BOTH, false, MoveOverheadNumber,
      nullptr, ApplyMoveOverhead},
     {"MultiPV", OPTION_SPIN, 1, MAX_MULTI_PV, "1 to 256 lines", BOTH, false, MultiPvNumber, nullptr,
@@ -260,5 +290,16 @@ bool SetTablebaseFolders(const char *text, OptionReply reply) {
     return false;
   }
   SetUpTablebases(reply);
+  return true;
+}
+
+bool SetSyzygyFolders(const char *text, OptionReply reply) {
+  if (strlen(text) >= sizeof szSyzygyPath) {
+    Reply(reply, true, "SyzygyPath is longer than %d characters; ignored", (int)sizeof szSyzygyPath - 1);
+    return false;
+  }
+  snprintf(szSyzygyPath, sizeof szSyzygyPath, "%s", text);
+  SetUpSyzygy(szSyzygyPath);
+  if (szSyzygyMessage[0]) Reply(reply, false, "%s", szSyzygyMessage);
   return true;
 }

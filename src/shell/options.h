@@ -44,3 +44,6 @@ bool SetOptionValue(const EngineOption &option, const char *value, OptionProtoco
 bool SetHashMegabytes(long long mb, OptionReply reply);
 // New tablebase folders (text as egtbfolder= takes it), set up at once.
 bool SetTablebaseFolders(const char *text, OptionReply reply);
+// New Syzygy folders (as SyzygyPath takes them), checked and set up at once;
+// the reply says what is in use and what was left out.
+bool SetSyzygyFolders(const char *text, OptionReply reply);

@@ -138,6 +138,7 @@ int StartThink(Move *rootMoves) {
   TouchHashTables();
   ResetThinkState(ThinkState());
   ThinkState().nMultiPv = nMultiPv;
+  RankTablebaseRoot(ThinkState());
   nPonderTime = 0;
   nThinkStart = TickCount();
   if (nEngineMode != ENGINE_ANALYZING) {

@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 #include <gtb-probe.h>
 
 #include "platform/config.h"
 #include "platform/platform.h"
 #include "platform/score.h"
+#include "tablebase/quiet.h"
 
 int nEgtbAvailable = 0;
 
@@ -24,29 +23,6 @@ std::mutex ProbeLock;
 
 constexpr size_t TB_CACHE_BYTES = 32u << 20;  // 16 MiB distance-to-mate + 16 MiB win-draw-loss
 constexpr int TB_WDL_FRACTION = 64;           // out of 128: an even split
-
-// The library prints with printf on some of its paths. Standard output is the
-// protocol channel, so while it sets up its output goes to the null device instead.
-struct QuietStdio {
-  int savedOut = -1, savedErr = -1;
-  QuietStdio() {
-    int nul = open(szNullDevice, O_WRONLY);
-    if (nul < 0) return;
-    fflush(stdout);
-    fflush(stderr);
-    savedOut = dup(1);
-    savedErr = dup(2);
-    if (savedOut >= 0) dup2(nul, 1);
-    if (savedErr >= 0) dup2(nul, 2);
-    close(nul);
-  }
-  ~QuietStdio() {
-    fflush(stdout);
-    fflush(stderr);
-    if (savedOut >= 0) { dup2(savedOut, 1); close(savedOut); }
-    if (savedErr >= 0) { dup2(savedErr, 2); close(savedErr); }
-  }
-};
 
 // One self-test position, king first in each list.
 struct Sample {

@@ -28,6 +28,7 @@
 #include "search/threads.h"
 #include "shell/options.h"
 #include "shell/shell.h"
+#include "tablebase/syzygy.h"
 #include "tablebase/tablebase.h"
 
 int nUciMode = 0;
@@ -491,7 +492,7 @@ class InfoReport final : public SearchReport {
     const uint32_t elapsed = SinceGo();
     const uint64_t nodes = SearchedNodes(s);
     char tbhits[40] = "";
-    if (nEgtbAvailable) snprintf(tbhits, sizeof tbhits, " tbhits %" PRIu64, SearchedTbHits(s));
+    if (nEgtbAvailable || nSyzygyPieces > 0) snprintf(tbhits, sizeof tbhits, " tbhits %" PRIu64, SearchedTbHits(s));
     PrintAndLog("info depth %d seldepth %d nodes %" PRIu64 " nps %" PRIu64 " hashfull %d%s time %u\n",
                 s.nIterDepth, s.nSelDepth, nodes, NodesPerSecond(nodes, elapsed), HashFullPerMille(), tbhits,
                 elapsed);
@@ -747,7 +748,7 @@ void PrintUciInfo(const SearchState &s, int score, const char *marker) {
   const uint64_t nodes = SearchedNodes(s);
   line.Add(" nodes %" PRIu64 " nps %" PRIu64 " hashfull %d", nodes, NodesPerSecond(nodes, elapsed),
            HashFullPerMille());
-  if (nEgtbAvailable) line.Add(" tbhits %" PRIu64, SearchedTbHits(s));
+  if (nEgtbAvailable || nSyzygyPieces > 0) line.Add(" tbhits %" PRIu64, SearchedTbHits(s));
   line.Add(" time %u", elapsed);
   if (s.currentPv.count > 0) line.Add(" pv");
   // A mate score ends the line at the mate, as the xboard lines do; a move

@@ -133,7 +133,7 @@ void CommandProtover() {
     printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
     printf("feature variants=\"normal\"\n");
     printf("feature myname=\"%s\"\n", szEngineName);
-    printf("feature ping=1 memory=1 smp=1 egt=\"gaviota\"\n");
+    printf("feature ping=1 memory=1 smp=1 egt=\"gaviota,syzygy\"\n");
     AnnounceOptions();
     printf("feature done=1\n");
     fflush(stdout);
@@ -360,21 +360,32 @@ void CommandCores() {
   LogPrint("< Finished cores, %d threads\n", nThreads);
 }
 
-// egtpath gaviota PATH: the tablebase folders, the rest of the line as
-// egtbfolder= takes it.
+// egtpath gaviota PATH: the Gaviota folders, the rest of the line as
+// egtbfolder= takes it; egtpath syzygy PATH: the Syzygy folders, as
+// SyzygyPath takes them.
 void CommandEgtpath() {
   const char *type = Arguments();
   while (*type == ' ' || *type == '\t') type++;
   const char *path = type;
   while (*path && *path != ' ' && *path != '\t' && *path != '\n' && *path != '\r') path++;
-  if (path - type != 7 || strncmp(type, "gaviota", 7) != 0) {
-    printf("Error (only gaviota tablebases): %s\n", szCommand);
+  const bool gaviota = path - type == 7 && strncmp(type, "gaviota", 7) == 0;
+  const bool syzygy = path - type == 6 && strncmp(type, "syzygy", 6) == 0;
+  if (!gaviota && !syzygy) {
+    printf("Error (only gaviota and syzygy tablebases): %s\n", szCommand);
     PromptUnlessSearching();
     return;
   }
   if (Defer(COMMAND_MOVE_NOW)) return;
   nCommandPending = 0;
-  SetTablebaseFolders(path, XboardReply);
+  if (gaviota) {
+    SetTablebaseFolders(path, XboardReply);
+  } else {
+    // The folders without the blanks around them and the line end.
+    std::string folders = path;
+    while (!folders.empty() && strchr(" \t\r\n", folders.back())) folders.pop_back();
+    folders.erase(0, folders.find_first_not_of(" \t"));
+    SetSyzygyFolders(folders.c_str(), XboardReply);
+  }
   PromptUnlessSearching();
   LogPrint("< Finished egtpath\n");
 }

@@ -157,7 +157,7 @@ TEST(ProtocolSettings, MemoryAndEgtpath) {
     for (const char *line : {"memory 0", "memory lots", "memory"})
       EXPECT_EQ(engine.Ask(line), std::vector<std::string>{"Error (memory wants a size in MB, at least 1): memory"})
           << line;
-    EXPECT_EQ(engine.Ask("egtpath nalimov /tb"), std::vector<std::string>{"Error (only gaviota tablebases): egtpath"});
+    EXPECT_EQ(engine.Ask("egtpath nalimov /tb"), std::vector<std::string>{"Error (only gaviota and syzygy tablebases): egtpath"});
     EXPECT_EQ(engine.Ask("egtpath gaviota " + folder),
               std::vector<std::string>{"# Gaviota tablebases not found: none in use"});
     engine.Send("quit");

@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
-# Fetches Debian's source package of the Gaviota probing library (gaviotatb)
-# with apt-get source, for the Windows build, which has no Debian binary of it.
+# Fetches the Debian source package of a library the Windows build compiles
+# itself (Debian ships no Windows binary of it): the Gaviota probing library
+# (gaviotatb) and the Syzygy probing library (fathom), with apt-get source.
 # apt-get gets a deb-src list of its own, written from the machine's Debian
 # mirror, and its own lists and cache folders, so the machine's sources and
 # package lists stay as they are.
 #
-#   tools/gaviota-source.sh [FOLDER]     (default build-deps/gaviotatb)
+#   tools/debian-source.sh PACKAGE [FOLDER]     (default build-deps/PACKAGE)
 #
-# Prints the folder of the unpacked source tree; fetches nothing when it is there.
+# PACKAGE is gaviotatb or fathom. Prints the folder of the unpacked source
+# tree; fetches nothing when it is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dest="${1:-build-deps/gaviotatb}"
+package="${1:?usage: debian-source.sh gaviotatb|fathom [FOLDER]}"
+case "$package" in
+  gaviotatb) marker=gtb-probe.c ;;
+  fathom) marker=src/tbprobe.c ;;
+  *) echo "debian-source: unknown package $package" >&2; exit 2 ;;
+esac
+me="debian-source($package)"
+dest="${2:-build-deps/$package}"
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
 
-tree=$(find "$dest" -mindepth 1 -maxdepth 1 -type d -name 'gaviotatb-*' | head -1)
-if [ -n "$tree" ] && [ -f "$tree/gtb-probe.c" ]; then
+tree=$(find "$dest" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -1)
+if [ -n "$tree" ] && [ -f "$tree/$marker" ]; then
   echo "$tree"
   exit 0
 fi
@@ -43,7 +52,7 @@ if [ -z "$mirror" ]; then
   done
 fi
 if [ -z "$mirror" ] || [ -z "$suite" ]; then
-  echo "gaviota-source: no Debian mirror found in /etc/apt/sources.list(.d)" >&2
+  echo "$me: no Debian mirror found in /etc/apt/sources.list(.d)" >&2
   exit 1
 fi
 
@@ -53,16 +62,17 @@ echo "deb-src $mirror $suite main" > "$state/sources.list"
 apt_opts=(-o "Dir::Etc::SourceList=$state/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
           -o "Dir::State::Lists=$state/lists" -o "Dir::Cache=$state/cache"
           -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
-echo "gaviota-source: apt-get source gaviotatb from $mirror $suite" >&2
+echo "$me: apt-get source $package from $mirror $suite" >&2
 apt-get "${apt_opts[@]}" -qq update >&2
-if ! (cd "$dest" && apt-get "${apt_opts[@]}" -qq source gaviotatb >&2); then
-  # Debian's patches only touch the packaging; the probing code is all in the
-  # upstream tarball, which apt has checked against the signed index.
-  orig=$(find "$dest" -maxdepth 1 -name 'gaviotatb_*.orig.tar.*' | head -1)
-  [ -n "$orig" ] || { echo "gaviota-source: apt-get source gaviotatb failed" >&2; exit 1; }
-  echo "gaviota-source: unpacking the upstream tarball $(basename "$orig") alone" >&2
+if ! (cd "$dest" && apt-get "${apt_opts[@]}" -qq source "$package" >&2); then
+  # Without dpkg-source the tree cannot be unpacked with Debian's patches; the
+  # probing code is all in the upstream tarball, which apt has checked against
+  # the signed index.
+  orig=$(find "$dest" -maxdepth 1 -name "${package}_*.orig.tar.*" | head -1)
+  [ -n "$orig" ] || { echo "$me: apt-get source $package failed" >&2; exit 1; }
+  echo "$me: unpacking the upstream tarball $(basename "$orig") alone" >&2
   tar -xf "$orig" -C "$dest"
 fi
-tree=$(find "$dest" -mindepth 1 -maxdepth 1 -type d -name 'gaviotatb-*' | head -1)
-[ -n "$tree" ] && [ -f "$tree/gtb-probe.c" ] || { echo "gaviota-source: no gtb-probe.c in the unpacked source" >&2; exit 1; }
+tree=$(find "$dest" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -1)
+[ -n "$tree" ] && [ -f "$tree/$marker" ] || { echo "$me: no $marker in the unpacked source" >&2; exit 1; }
 echo "$tree"
