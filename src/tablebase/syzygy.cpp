@@ -45,6 +45,35 @@ constexpr uintmax_t TABLE_SIZE_MODULUS = 64, TABLE_SIZE_REMAINDER = 16;
 constexpr uintmax_t TABLE_SIZE_MIN = 80;            // header and one padded block
 constexpr size_t MESSAGE_ITEMS_MAX = 4;             // left-out files named in the message
 
+// The sizes of the complete three- and four-piece set, the same wherever the
+// files come from. The library reads a table's blocks where its header says
+// they are, past the end of a file cut short, so where a size is known it
+// must be met exactly; larger tables are held to the size pattern and header.
+struct KnownSize {
+  const char *table;
+  uintmax_t wdl, dtz;   // bytes of the .rtbw and the .rtbz file
+};
+const KnownSize KnownSizes[] = {
+    {"KBBvK", 58000, 136272}, {"KBNvK", 7632, 461840},
+    {"KBPvK", 81424, 75792}, {"KBvK", 80, 80},
+    {"KBvKB", 1232, 80}, {"KBvKN", 2256, 80},
+    {"KBvKP", 107472, 5968}, {"KNNvK", 1360, 80},
+    {"KNPvK", 93200, 111056}, {"KNvK", 80, 80},
+    {"KNvKN", 1168, 80}, {"KNvKP", 148048, 10640},
+    {"KPPvK", 25104, 8656}, {"KPvK", 7824, 4176},
+    {"KPvKP", 245328, 54480}, {"KQBvK", 4944, 139088},
+    {"KQNvK", 3600, 156432}, {"KQPvK", 12496, 32208},
+    {"KQQvK", 7056, 25936}, {"KQRvK", 4560, 44112},
+    {"KQvK", 272, 5328}, {"KQvKB", 6672, 195216},
+    {"KQvKN", 10064, 162640}, {"KQvKP", 58064, 205776},
+    {"KQvKQ", 16528, 6736}, {"KQvKR", 20496, 309008},
+    {"KRBvK", 2832, 261776}, {"KRNvK", 2320, 295632},
+    {"KRPvK", 5136, 12944}, {"KRRvK", 1936, 53520},
+    {"KRvK", 208, 8272}, {"KRvKB", 32912, 9936},
+    {"KRvKN", 100048, 93200}, {"KRvKP", 179408, 193424},
+    {"KRvKR", 12944, 3408},
+};
+
 // Piece counts of a material: [side][Q R B N P], kings implied.
 struct Material {
   int count[2][SIDE_PIECE_TYPES] = {};
@@ -118,6 +147,13 @@ struct Survey {
   int soundFiles = 0, largest = 0;
 };
 
+// False when the table's size is known and size is not it.
+bool SizeAsKnown(const std::string &table, bool wdl, uintmax_t size) {
+  for (const KnownSize &known : KnownSizes)
+    if (table == known.table) return size == (wdl ? known.wdl : known.dtz);
+  return true;
+}
+
 // Checks one file of a folder; files not named *.rtbw / *.rtbz are no tables and are passed over.
 void CheckFile(const fs::directory_entry &entry, Survey &survey) {
   const std::string file = entry.path().filename().string();
@@ -140,7 +176,7 @@ void CheckFile(const fs::directory_entry &entry, Survey &survey) {
   const char *fault = nullptr;
   if (error || !entry.is_regular_file(error))
     fault = "unreadable";
-  else if (size < TABLE_SIZE_MIN || size % TABLE_SIZE_MODULUS != TABLE_SIZE_REMAINDER)
+  else if (size < TABLE_SIZE_MIN || size % TABLE_SIZE_MODULUS != TABLE_SIZE_REMAINDER || !SizeAsKnown(table, wdl, size))
     fault = "short or damaged";
   else if (ReadMagic(entry.path()) != (wdl ? WDL_MAGIC : DTZ_MAGIC))
     fault = "no table header";
@@ -269,7 +305,12 @@ LibraryPosition ToLibrary(const Position &pos) {
   return l;
 }
 
+// A position the library can take (one king a side: it asserts on anything
+// else) whose answer reads only sound tables.
 bool SafeMaterial(const Position &pos) {
+  if (__builtin_popcountll(pos.bbPieces[PieceIndex(KING, 0)]) != 1 ||
+      __builtin_popcountll(pos.bbPieces[PieceIndex(KING, 1)]) != 1)
+    return false;
   if (UnsafeMaterials.empty()) return true;
   Material m;
   const int types[SIDE_PIECE_TYPES] = {QUEEN, ROOK, BISHOP, KNIGHT, PAWN};
@@ -369,7 +410,7 @@ bool ProbeSyzygyWdl(const Position &pos, SyzygyResult *result) {
   return true;
 }
 
-int ProbeSyzygyRoot(const Position &pos, SyzygyRootMove *moves, int capacity) {
+int ProbeSyzygyRoot(const Position &pos, SyzygyRootMove *moves, int capacity, int *plies) {
   if (pos.nCastle != 0 || !SafeMaterial(pos)) return 0;
   const LibraryPosition l = ToLibrary(pos);
   unsigned results[TB_MAX_MOVES];
@@ -383,6 +424,7 @@ int ProbeSyzygyRoot(const Position &pos, SyzygyRootMove *moves, int capacity) {
                          l.ep, l.whiteToMove, results);
   }
   if (best == TB_RESULT_FAILED || best == TB_RESULT_CHECKMATE || best == TB_RESULT_STALEMATE) return 0;
+  if (plies) *plies = (int)TB_GET_DTZ(best);
   int count = 0;
   for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED && count < capacity; i++) {
     SyzygyRootMove &m = moves[count++];

@@ -42,6 +42,8 @@ struct SyzygyRootMove {
   SyzygyResult result;     // for the side to move, given the position's fifty-move counter
   int plies;               // to the next capture or pawn move on the best line (mate: 1)
 };
-// Every legal move of pos with its result; returns how many, 0 when the
-// tables have no answer. Also takes the probe lock.
-int ProbeSyzygyRoot(const Position &pos, SyzygyRootMove *moves, int capacity);
+// Every legal move of pos with its result, and into *plies (when not null)
+// pos's own distance to zeroing as the DTZ table gives it (next to a capture
+// or mate it may differ by one from its best move's). Returns how
+// many moves, 0 when the tables have no answer. Also takes the probe lock.
+int ProbeSyzygyRoot(const Position &pos, SyzygyRootMove *moves, int capacity, int *plies = nullptr);
