@@ -34,6 +34,10 @@ strip --remove-section=.comment --remove-section=.note --strip-unneeded "$stage/
 for f in Tolvane.ini random1.bin random2.bin tourbook.bin mainbook.bin; do
   install -m 0644 "runtime/$f" "$stage$datadir/$f"
 done
+# The 3- and 4-piece Syzygy tables and their source note; Tolvane.ini's
+# syzygypath=syzygy finds them in the data folder.
+install -d "$stage$datadir/syzygy"
+install -m 0644 runtime/syzygy/* "$stage$datadir/syzygy/"
 install -m 0644 tools/debian/tolvane.eng "$stage/usr/share/games/plugins/xboard/tolvane.eng"
 tools/make-logo.sh "$stage/usr/share/games/plugins/logos/tolvane.png"
 chmod 0644 "$stage/usr/share/games/plugins/logos/tolvane.png"
@@ -44,8 +48,8 @@ install -m 0644 tools/books/OPENINGS-SOURCE.md "$stage/usr/share/doc/tolvane/OPE
 chmod 0644 "$stage"/usr/share/man/man6/*.gz "$stage"/usr/share/doc/tolvane/*.gz
 find "$stage" -type d -exec chmod 0755 {} +
 
-# Shared-library dependencies as dpkg-shlibdeps finds them (the Gaviota
-# library's runtime package among them); it wants a debian/control to read.
+# Shared-library dependencies as dpkg-shlibdeps finds them (the Gaviota and
+# Syzygy libraries' runtime packages among them); it wants a debian/control to read.
 shlibs="$build/shlibs"
 rm -rf "$shlibs" && mkdir -p "$shlibs/debian"
 printf 'Source: tolvane\n\nPackage: tolvane\nArchitecture: any\n' >"$shlibs/debian/control"
@@ -53,6 +57,10 @@ depends="$(cd "$shlibs" && dpkg-shlibdeps -O "$stage/usr/games/tolvane" 2>/dev/n
 case "$depends" in
   *libgaviotatb*) ;;
   *) echo "package-deb: dpkg-shlibdeps found no Gaviota library dependency: '$depends'" >&2; exit 1 ;;
+esac
+case "$depends" in
+  *libfathom*) ;;
+  *) echo "package-deb: dpkg-shlibdeps found no Syzygy library dependency: '$depends'" >&2; exit 1 ;;
 esac
 
 size="$(du -k -s --apparent-size "$stage/usr" | cut -f1)"
