@@ -15,6 +15,11 @@ if [ -x tools/xboard-match.sh ]; then
   # A clock shorter than its increment, from the first move (about 30 s).
   tools/xboard-match.sh --ci-clock
 fi
+# The Syzygy reference positions the probing tests compare with, asked of
+# Debian's fathom command again (a sample: each asks costs a process start).
+if [ -x /usr/games/fathom ] && command -v python3 >/dev/null; then
+  python3 tools/syzygy-reference.py --check tests/data/syzygy-fathom.txt --sample 100
+fi
 if [ -x tools/xboard-retract.sh ]; then
   # Retract Move at xboard's keyboard, then the game played out.
   tools/xboard-retract.sh

@@ -11,8 +11,8 @@
 #   4. prints perft 6 time and bench speed of both builds, measured pair by pair;
 #   5. plays a short game under the real xboard: wine tolvane.exe against build/tolvane;
 #   6. builds dist/tolvane-win64.zip, unzips it into an empty folder, checks
-#      it holds the licences and runs it, there and from another folder (its
-#      files then come from its own folder).
+#      it holds the licences and the Syzygy tables and runs it, there and from
+#      another folder (its files then come from its own folder).
 # Wine gets a throw-away prefix and WINEDEBUG=-all.
 #
 #   tools/wine-tests.sh            everything
@@ -172,7 +172,7 @@ tools/package-windows.sh
 pkg="$WORK/unzipped"
 mkdir "$pkg"
 unzip -q dist/tolvane-win64.zip -d "$pkg"
-for licence in COPYING.txt LICENSE-gaviota.txt OPENINGS-SOURCE.md; do
+for licence in COPYING.txt LICENSE-gaviota.txt LICENSE-fathom.txt OPENINGS-SOURCE.md syzygy/SOURCE.md syzygy/KQvKR.rtbz; do
   [ -s "$pkg/tolvane-win64/$licence" ] || fail "the Windows package has no $licence"
 done
 grep -q 'GNU GENERAL PUBLIC LICENSE' "$pkg/tolvane-win64/COPYING.txt" || fail "COPYING.txt is not the GPL"
@@ -208,6 +208,19 @@ if [ "$status" = 0 ] && ! echo "$out" | grep -q 'initialization file not found' 
 else
   fail "the engine started in another folder (status $status, move '$move', thinking lines $thinking)"
   echo "$out" | tail -15
+fi
+
+# The shipped Tolvane.ini's syzygypath=syzygy, found in the engine's own
+# folder: a won KQvKR root gets the tables' score and hits.
+set +e
+out=$(cd "$elsewhere" && printf 'uci\nposition fen 8/8/8/8/8/2k5/8/KQ2r3 w - - 0 1\ngo depth 4\n' \
+      | timeout 60 wine "$pkg/tolvane-win64/tolvane.exe" 2>&1)
+set -e
+if echo "$out" | grep -q '^info depth 4 .*score cp 14999 .*tbhits' && echo "$out" | grep -q '^bestmove b1e1'; then
+  step "  the packaged Syzygy tables: KQvKR won by b1e1 with tbhits"
+else
+  fail "the packaged Syzygy tables"
+  echo "$out" | tail -5
 fi
 
 step "done in $((SECONDS - started))s, failures $failures"
