@@ -24,7 +24,8 @@ chmod 0755 "$tmp"  # the unprivileged run below must reach the scratch root
 
 # ---- Contents and control fields ----
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|; /\/$/d' | sort >"$tmp/files"
-sort >"$tmp/expected" <<'LIST'
+# The Syzygy tables are the repository's runtime/syzygy, file for file.
+(ls runtime/syzygy | sed 's|^|/usr/share/games/tolvane/syzygy/|'; cat) | sort >"$tmp/expected" <<'LIST'
 /usr/games/tolvane
 /usr/share/doc/tolvane/OPENINGS-SOURCE.md
 /usr/share/doc/tolvane/changelog.gz
@@ -44,6 +45,7 @@ check "Package: tolvane" test "$(field Package)" = tolvane
 check "Architecture: $(dpkg --print-architecture)" test "$(field Architecture)" = "$(dpkg --print-architecture)"
 check "Section: games" test "$(field Section)" = games
 check "Depends on libgaviotatb1" grep -Eq '(^|, )libgaviotatb1( \(|,|$)' <<<"$(field Depends)"
+check "Depends on libfathom1" grep -Eq '(^|, )libfathom1( \(|,|$)' <<<"$(field Depends)"
 check "Depends on libc6" grep -Eq '(^|, )libc6 \(>= ' <<<"$(field Depends)"
 check "Recommends: gaviotatb" test "$(field Recommends)" = gaviotatb
 check "copyright: Tolvane under GPL-3+, the opening lines under CC0" \
@@ -79,6 +81,12 @@ out="$(play "$tmp/empty" xboard new computer "st 60" go)"
 check "installed Tolvane.ini found" bash -c '! grep -q "initialization file not found" <<<"$1"' _ "$out"
 check "first move at once, from the book" grep -q '^tellics kibitz book move:move [a-h][1-8][a-h][1-8]$' <<<"$out"
 check "nothing written into the empty folder" test -z "$(ls -A "$tmp/empty")"
+
+# The installed Tolvane.ini's syzygypath=syzygy finds the data folder's tables:
+# a won KQvKR root gets the tables' score and their hits.
+out="$( (echo uci; echo "position fen 8/8/8/8/8/2k5/8/KQ2r3 w - - 0 1"; echo "go depth 4"; sleep 2; echo quit) |
+  (cd "$tmp/empty" && TOLVANE_DATA_DIR="$data" XDG_STATE_HOME="$tmp/state" timeout 30 "$engine"))"
+check "installed Syzygy tables: KQvKR won with tbhits" grep -q '^info depth 4 .*score cp 14999 .*tbhits' <<<"$out"
 
 # The same with logging on (a later line wins): the log shows the installed
 # configuration and the tablebase self-test on Debian's gaviotatb files.
