@@ -2,6 +2,7 @@
 #include "tablebase/syzygy.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
