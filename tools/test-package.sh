@@ -24,8 +24,7 @@ chmod 0755 "$tmp"  # the unprivileged run below must reach the scratch root
 
 # ---- Contents and control fields ----
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|; /\/$/d' | sort >"$tmp/files"
-# The Syzygy tables are the repository's runtime/syzygy, file for file.
-(ls runtime/syzygy | sed 's|^|/usr/share/games/tolvane/syzygy/|'; cat) | sort >"$tmp/expected" <<'LIST'
+sort >"$tmp/expected" <<'LIST'
 /usr/games/tolvane
 /usr/share/doc/tolvane/OPENINGS-SOURCE.md
 /usr/share/doc/tolvane/changelog.gz
@@ -39,6 +38,9 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|; /\/$/d' | sort >"$tmp/fi
 /usr/share/games/tolvane/tourbook.bin
 /usr/share/man/man6/tolvane.6.gz
 LIST
+# The Syzygy tables are the repository's runtime/syzygy, file for file.
+ls runtime/syzygy | sed 's|^|/usr/share/games/tolvane/syzygy/|' >>"$tmp/expected"
+sort -o "$tmp/expected" "$tmp/expected"
 check "file list" diff -u "$tmp/expected" "$tmp/files"
 field() { dpkg-deb -f "$deb" "$1"; }
 check "Package: tolvane" test "$(field Package)" = tolvane

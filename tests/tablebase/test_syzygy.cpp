@@ -105,8 +105,9 @@ TEST_F(Syzygy, ProbesAgreeWithFathomOnRandomPositions) {
 }
 
 TEST_F(Syzygy, NoPathNoTables) {
-  for (const char *path : {"", "<empty>", " : "}) {
-    EXPECT_EQ(SetUpSyzygy(path), 0) << path;
+  const std::string blanks = " " + std::string(1, cFolderListSeparator) + " ";
+  for (const std::string &path : {std::string(), std::string("<empty>"), blanks}) {
+    EXPECT_EQ(SetUpSyzygy(path.c_str()), 0) << path;
     EXPECT_EQ(nSyzygyPieces, 0);
     EXPECT_STREQ(szSyzygyMessage, "") << path;
   }
