@@ -48,9 +48,13 @@ if [ ! -x "$DIR/ref-build/tolvane" ]; then
   cmake -S "$DIR/ref-src" -B "$DIR/ref-build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF >/dev/null &&
     cmake --build "$DIR/ref-build" -j"$(nproc)" --target tolvane >/dev/null || exit 2
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j"$(nproc)" --target tolvane >/dev/null || exit 2
-# This tree's engine is copied, so a rebuild during the match changes nothing.
-cp build/tolvane "$DIR/new-tolvane"
+# This tree's engine is copied on the first run and kept, so that neither a
+# rebuild during the match nor later commits change the engine a resumed run
+# plays with (remove DIR/new-tolvane to measure a newer tree).
+if [ ! -x "$DIR/new-tolvane" ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null && cmake --build build -j"$(nproc)" --target tolvane >/dev/null || exit 2
+  cp build/tolvane "$DIR/new-tolvane"
+fi
 
 # Each job plays every J-th opening row (the regular ones, as match.sh's default).
 awk '/ # A00 / { next } { sub(/\r$/, ""); print }' tools/books/openings.txt > "$DIR/openings.txt"
