@@ -1,5 +1,6 @@
 // Attack tables: filled once by InitAttackTables at start-up, read-only afterwards.
 #include "board/board.h"
+#include "platform/platform.h"
 
 const Bitboard bbRank[8] = {
     0x00000000000000ffULL, 0x000000000000ff00ULL, 0x0000000000ff0000ULL, 0x00000000ff000000ULL,
@@ -95,8 +96,7 @@ Bitboard BishopRayAttacks(int sq, Bitboard occ) { return WalkLines(sq, occ, BISH
 
 void InitAttackTables() {
   for (int sq = 0; sq < 64; ++sq) bbSquare[sq] = 1ULL << sq;
-  __builtin_cpu_init();
-  nHasPopcnt = __builtin_cpu_supports("popcnt") ? 1 : 0;
+  nHasPopcnt = CpuHasPopcount();
   InitSliderTables();
 
   static const int KNIGHT_JUMPS[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-1, 2}, {1, 2}, {-2, 1}, {2, 1}};

@@ -36,7 +36,11 @@ constexpr int DEFAULT_MOVE_OVERHEAD_MS = 50, MAX_MOVE_OVERHEAD_MS = 5000;
 // threads= search threads of a think (1 to MAX_THREADS); also the UCI option
 // Threads and xboard's cores command.
 extern int nThreads;
+#ifdef TOLVANE_MAX_THREADS
+constexpr int MAX_THREADS = TOLVANE_MAX_THREADS;   // a build that cannot start threads (WebAssembly: 1)
+#else
 constexpr int MAX_THREADS = 256;
+#endif
 // multipv= root lines each iteration searches and reports, 1 to MAX_MULTI_PV
 // (1: one line, the plain search). A UCI and xboard option too.
 extern int nMultiPv;

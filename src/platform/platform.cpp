@@ -53,6 +53,11 @@ void FillBuffer() {
 
 }  // namespace
 
+int CpuHasPopcount() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") ? 1 : 0;
+}
+
 uint32_t TickCount() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+int CpuHasPopcount();                 // 1 when the processor counts bits in one instruction
 uint32_t TickCount();                 // milliseconds from a monotonic clock (wraps at 2^32)
 void SetupConsole();                  // detect console/pipe, unbuffered stdout, ignore SIGINT
 int StdinIsPipe();                    // 1 when standard input is not a terminal

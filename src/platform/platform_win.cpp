@@ -173,6 +173,11 @@ void EnsureInput() {
 
 }  // namespace
 
+int CpuHasPopcount() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") ? 1 : 0;
+}
+
 uint32_t TickCount() {
   // The 64-bit counter does not wrap after 49 days; callers take differences
   // of the low 32 bits, as on POSIX.
