@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tests that need more than GoogleTest: a short game under valgrind, the match
-# under a real xboard and the fuzzers, each for a short bounded time. Called by
-# tools/run-tests.sh after the optimised build.
+# under a real xboard, the page in a browser and the fuzzers, each for a short
+# bounded time. Called by tools/run-tests.sh after the optimised build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -x tools/valgrind-game.sh ]; then
@@ -43,6 +43,11 @@ if [ -x tools/match.sh ] && command -v python3 >/dev/null; then
   # The strength levels' calibration: two fast games between the lowest and
   # the full level, then the fitted table (well under a minute).
   tools/calibrate.sh --smoke
+fi
+if [ -x tools/web-tests.sh ]; then
+  # The WebAssembly build and its page in headless Chromium (a few minutes,
+  # most of them the build).
+  tools/web-tests.sh
 fi
 if [ -x tools/fuzz.sh ]; then
   tools/fuzz.sh --ci

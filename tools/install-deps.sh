@@ -3,6 +3,7 @@
 set -euo pipefail
 #   --package  also what tools/package-deb.sh needs to build the .deb
 #   --tests    also what the tests need (the package's among them)
+#   --web      also what tools/build-web.sh needs (Emscripten; Node.js with npm)
 packages=(g++ cmake make libgtest-dev zlib1g-dev libgaviotatb-dev gaviotatb libfathom-dev)
 case "${1:-}" in
   --package | --tests)
@@ -24,6 +25,12 @@ if [ "${1:-}" = "--tests" ]; then
   # dpkg-dev unpacks Debian's gaviotatb and fathom sources for the Windows build.
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
              wine wine64 googletest dpkg-dev zip unzip)
+fi
+if [ "${1:-}" = "--web" ] || [ "${1:-}" = "--tests" ]; then
+  # The WebAssembly build and its page; the page's tests drive Chromium.
+  # Node.js brings npm, which installs the page's pinned packages.
+  packages+=(emscripten nodejs)
+  [ "${1:-}" = "--tests" ] && packages+=(chromium)
 fi
 missing=()
 for p in "${packages[@]}"; do

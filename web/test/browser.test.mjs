@@ -31,7 +31,7 @@ let page;
 let profile;
 
 async function startServer() {
-  server = spawn(join(root, 'tools', 'serve-web.sh'), ['0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  server = spawn(join(root, 'tools', 'serve-web.sh'), ['0'], { stdio: ['ignore', 'pipe', 'ignore'] });
   return new Promise((resolve, reject) => {
     let text = '';
     server.stdout.on('data', (chunk) => {

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The WebAssembly build and its page under test: builds dist/web/ (Emscripten
+# and the page's pinned npm packages), checks that the web engine's bench
+# counts the native engine's nodes, and runs the browser tests in headless
+# Chromium (web/test/). Screenshots of the game and the analysis are left in
+# build-web/test-artefacts/. Called by tools/extra-tests.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps.sh --tests
+command -v npm >/dev/null || { echo "npm not found: Node.js with npm is needed for the page" >&2; exit 1; }
+(cd web && npm ci --no-audit --no-fund >/dev/null)
+tools/build-web.sh
+# The same search in WebAssembly: the same node count as the native build.
+native=$(cd runtime && ../build/tolvane bench | sed -n 's/^Total nodes: //p')
+web=$(cd runtime && node ../build-web/tolvane_node.js bench | sed -n 's/^Total nodes: //p')
+echo "bench nodes: native $native, web $web"
+[ -n "$native" ] && [ "$native" = "$web" ] || { echo "the web build's bench differs from the native one" >&2; exit 1; }
+(cd web && node --test test/)
