@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The WebAssembly build and its page under test: builds dist/web/ (Emscripten
 # and the page's pinned npm packages), checks that the web engine's bench
-# counts the native engine's nodes, and runs the browser tests in headless
+# counts the native engine's nodes and that it answers a UCI dialogue as the
+# native engine does, and runs the browser tests in headless
 # Chromium (web/test/). Screenshots of the game and the analysis are left in
 # build-web/test-artefacts/. Called by tools/extra-tests.sh.
 set -euo pipefail
@@ -15,4 +16,14 @@ native=$(cd runtime && ../build/tolvane bench | sed -n 's/^Total nodes: //p')
 web=$(cd runtime && node ../build-web/tolvane_node.js bench | sed -n 's/^Total nodes: //p')
 echo "bench nodes: native $native, web $web"
 [ -n "$native" ] && [ "$native" = "$web" ] || { echo "the web build's bench differs from the native one" >&2; exit 1; }
+# The same dialogue to both engines gets the same replies, times and speeds aside
+# (and the Threads option, which has one thread on the web).
+strip() { sed -E 's/ (time|nps) [0-9]+//g' | grep -v '^option name Threads'; }
+dialogue="$PWD/web/test/uci-dialogue.txt"
+if ! diff <(cd runtime && ../build/tolvane <"$dialogue" | strip) \
+          <(cd runtime && node ../build-web/tolvane_node.js <"$dialogue" | strip); then
+  echo "the web engine's UCI replies differ from the native engine's" >&2
+  exit 1
+fi
+echo "UCI dialogue: the web engine answers as the native one"
 (cd web && node --test test/)

@@ -36,10 +36,16 @@ constexpr int DEFAULT_MOVE_OVERHEAD_MS = 50, MAX_MOVE_OVERHEAD_MS = 5000;
 // threads= search threads of a think (1 to MAX_THREADS); also the UCI option
 // Threads and xboard's cores command.
 extern int nThreads;
-#ifdef TOLVANE_MAX_THREADS
-constexpr int MAX_THREADS = TOLVANE_MAX_THREADS;   // a build that cannot start threads (WebAssembly: 1)
+// The WebAssembly build cannot start threads: one is all it has. The texts
+// name the range in the replies that refuse a larger number.
+#ifdef TOLVANE_SINGLE_THREAD
+constexpr int MAX_THREADS = 1;
+constexpr const char *THREADS_WANTS = "a whole number from 1 to 1";
+constexpr const char *THREADS_AT_MOST = "at most 1 search thread";
 #else
 constexpr int MAX_THREADS = 256;
+constexpr const char *THREADS_WANTS = "a whole number from 1 to 256";
+constexpr const char *THREADS_AT_MOST = "at most 256 search threads";
 #endif
 // multipv= root lines each iteration searches and reports, 1 to MAX_MULTI_PV
 // (1: one line, the plain search). A UCI and xboard option too.

@@ -189,7 +189,7 @@ const EngineOption EngineOptions[] = {
     {"Hash", OPTION_SPIN, MIN_HASH_MB, MAX_HASH_MB, HASH_MB_RANGE_TEXT, OPTION_UCI, true,
      HashNumber, nullptr, ApplyHash},
     // xboard sets the threads with its own cores command.
-    {"Threads", OPTION_SPIN, 1, MAX_THREADS, "a whole number from 1 to 256", OPTION_UCI, true, ThreadsNumber,
+    {"Threads", OPTION_SPIN, 1, MAX_THREADS, THREADS_WANTS, OPTION_UCI, true, ThreadsNumber,
      nullptr, ApplyThreads},
     {"Clear Hash", OPTION_BUTTON, 0, 0, "", BOTH, true, nullptr, nullptr, ApplyClearHash},
     {"Ponder", OPTION_CHECK, 0, 1, "", OPTION_UCI, false, PonderNumber, nullptr, ApplyPonder},

@@ -352,7 +352,7 @@ void CommandCores() {
     return;
   }
   if (threads > MAX_THREADS) {
-    XboardReply(false, "at most 256 search threads");
+    XboardReply(false, THREADS_AT_MOST);
     threads = MAX_THREADS;
   }
   nThreads = threads;

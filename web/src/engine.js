@@ -19,6 +19,7 @@ export class Engine {
     this.search = null;           // {resolve, onInfo, stopSent}
     this.chain = Promise.resolve();
     this.options = {};
+    this.values = {};             // option values sent to this worker
     this.worker.onmessage = (event) => this.receive(String(event.data));
     this.worker.onerror = (event) => {
       event.preventDefault();
@@ -102,7 +103,10 @@ export class Engine {
     return run;
   }
 
+  // Sets an option between searches; one already at that value is not sent again.
   setOption(name, value) {
+    if (this.values[name] === String(value)) return Promise.resolve();
+    this.values[name] = String(value);
     return this.queue(async () => {
       await this.ready;
       await this.stopNow();

@@ -239,6 +239,7 @@ async function engineMove() {
   state.thinkStarted = performance.now();
   syncBoard();
   const budget = state.clocks ? state.clocks[colorName(state.game.turn())] : moveTimeMs();
+  engine.setOption('MultiPV', 1);   // analysis may have left more lines set
   const best = await engine.go(positionCommand(), goCommand());
   if (state.thinking !== id || state.searchId !== id) return;   // taken back, new game, or over
   state.thinking = 0;

@@ -248,7 +248,14 @@ test('the worker survives stop spam, take-back while searching and a new game du
   await engineIdle();
   await page.waitForTimeout(3500);   // a late bestmove of the dropped think must not be played
   assert.equal((await pageState()).history.length, 0);
+  // A move for the game after the analysis's three lines: one line again.
+  await playMove({ from: 'e2', to: 'e4' });
+  await page.waitForFunction(() => window.tolvane.state.game.history().length === 2 && !window.tolvane.state.thinking,
+                             null, { timeout: 60000 });
   await engineAnswers();
   const log = await engineLog();
+  const goAt = log.findLastIndex((l) => l.startsWith('> go movetime'));
+  const linesAt = log.findLastIndex((l) => l.startsWith('> setoption name MultiPV'));
+  assert.ok(goAt > linesAt && log[linesAt] === '> setoption name MultiPV value 1', 'the game search kept several lines');
   assert.ok(!log.some((l) => l.startsWith('! ')), `the worker failed: ${log.filter((l) => l.startsWith('! '))}`);
 });
