@@ -105,10 +105,15 @@ int ReadInputLine(char *buf, int size) {
 void DiscardPendingInput() {}  // the page's first commands are never typed ahead
 
 // Linear memory that comes from growing it is zero already, but malloc may
-// hand back a freed block, so the table is cleared here.
+// hand back a freed block, so the table is cleared here. Aligned to cache
+// lines, as whole pages are elsewhere, so that no entry straddles two.
+constexpr size_t TABLE_ALIGNMENT = 64;
+
 void *AllocateTable(size_t bytes) {
   if (bytes == 0) return nullptr;
-  void *table = calloc(1, bytes);
+  size_t span = (bytes + TABLE_ALIGNMENT - 1) / TABLE_ALIGNMENT * TABLE_ALIGNMENT;
+  void *table = aligned_alloc(TABLE_ALIGNMENT, span);
+  if (table) memset(table, 0, span);
   return table;
 }
 
