@@ -31,6 +31,7 @@ const char *const szWebDataFolder = "/tolvane";
 constexpr double POLL_YIELD_MS = 15.0;
 // What the queue's reader answers when the input has ended (no more messages).
 constexpr int QUEUE_ENDED = -1;
+constexpr size_t TABLE_ALIGNMENT = 64;   // bytes of a cache line
 
 LineBuffer Input;
 double fLastYield = 0;
@@ -107,8 +108,6 @@ void DiscardPendingInput() {}  // the page's first commands are never typed ahea
 // Linear memory that comes from growing it is zero already, but malloc may
 // hand back a freed block, so the table is cleared here. Aligned to cache
 // lines, as whole pages are elsewhere, so that no entry straddles two.
-constexpr size_t TABLE_ALIGNMENT = 64;
-
 void *AllocateTable(size_t bytes) {
   if (bytes == 0) return nullptr;
   size_t span = (bytes + TABLE_ALIGNMENT - 1) / TABLE_ALIGNMENT * TABLE_ALIGNMENT;
