@@ -16,9 +16,10 @@ native=$(cd runtime && ../build/tolvane bench | sed -n 's/^Total nodes: //p')
 web=$(cd runtime && node ../build-web/tolvane_node.js bench | sed -n 's/^Total nodes: //p')
 echo "bench nodes: native $native, web $web"
 [ -n "$native" ] && [ "$native" = "$web" ] || { echo "the web build's bench differs from the native one" >&2; exit 1; }
-# The same dialogue to both engines gets the same replies, times and speeds aside
-# (and the Threads option, which has one thread on the web).
-strip() { sed -E 's/ (time|nps) [0-9]+//g' | grep -v '^option name Threads'; }
+# The same dialogue to both engines gets the same replies, times and speeds
+# aside, and the Threads and Hash options, whose ranges are smaller on the web
+# (one thread, a 32-bit address space).
+strip() { sed -E 's/ (time|nps) [0-9]+//g' | grep -Ev '^option name (Threads|Hash) '; }
 dialogue="$PWD/web/test/uci-dialogue.txt"
 if ! diff <(cd runtime && ../build/tolvane <"$dialogue" | strip) \
           <(cd runtime && node ../build-web/tolvane_node.js <"$dialogue" | strip); then

@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <emscripten.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 const char *const szNullDevice = "/dev/null";
 const char cPathSeparator = '/';
@@ -122,6 +124,21 @@ void PrefaultTable(void *, size_t) {}  // no pages to fault in linear memory
 
 // One thread only: the stack is the module's own, sized at link time.
 int RunWithStack(int (*fn)(void *), void *arg, unsigned long) { return fn(arg); }
+
+// The module's in-memory files cannot block, but a folder or a device named as
+// a data file is still refused, as elsewhere.
+FILE *OpenRegularFile(const char *path) {
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE *file = fdopen(fd, "rb");
+  if (!file) close(fd);
+  return file;
+}
 
 const char *InstalledDataFolder() {
   const char *folder = getenv("TOLVANE_DATA_DIR");
