@@ -9,7 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --tests
 command -v npm >/dev/null || { echo "npm not found: Node.js with npm is needed for the page" >&2; exit 1; }
-(cd web && npm ci --no-audit --no-fund >/dev/null)
+# The page's packages as pinned, installed again only when the lockfile is newer
+# than the last install; a failed download is tried once more.
+if [ ! -f web/node_modules/.package-lock.json ] || [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+  (cd web && { npm ci --no-audit --no-fund || { sleep 5 && npm ci --no-audit --no-fund; }; } >/dev/null)
+fi
 tools/build-web.sh
 # The same search in WebAssembly: the same node count as the native build.
 native=$(cd runtime && ../build/tolvane bench | sed -n 's/^Total nodes: //p')
