@@ -23,7 +23,7 @@ echo "bench nodes: native $native, web $web"
 # The same dialogue to both engines gets the same replies, times and speeds
 # aside, and the Threads and Hash options, whose ranges are smaller on the web
 # (one thread, a 32-bit address space).
-strip() { sed -E 's/ (time|nps) [0-9]+//g' | grep -Ev '^option name (Threads|Hash) '; }
+strip() { sed -E 's/ (time|nps|tbhits) [0-9]+//g' | grep -Ev '^option name (Threads|Hash) '; }
 dialogue="$PWD/web/test/uci-dialogue.txt"
 if ! diff <(cd runtime && ../build/tolvane <"$dialogue" | strip) \
           <(cd runtime && node ../build-web/tolvane_node.js <"$dialogue" | strip); then
