@@ -270,6 +270,11 @@ inline bool SameMove(const Move &a, const Move &b) {
 inline bool IdenticalMove(const Move &a, const Move &b) {
   return a.nFrom == b.nFrom && a.nTo == b.nTo && a.nFlags == b.nFlags;
 }
+// The square the moving piece lands on: the king's for castling.
+inline int LandingSquare(const Move &m) {
+  if (!(m.nFlags & MF_CASTLE_960)) return m.nTo;
+  return (m.nFrom & ~7) + ((m.nFlags & MF_CASTLE_K) ? 6 : 2);
+}
 // Index of the move in list that is the same move as m (SameMove), or -1.
 inline int FindMove(const Move *list, int count, const Move &m) {
   for (int i = 0; i < count; ++i)
