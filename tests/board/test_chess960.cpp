@@ -1,5 +1,6 @@
 // Chess960: perft against the published counts (tests/board/chess960-perft.txt),
 // FEN in both castling forms, the castling rules and the signatures.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
