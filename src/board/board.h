@@ -70,7 +70,7 @@ struct Move {
   int32_t nScore;        // ordering score
   uint16_t nFlags;       // MoveFlags
   uint8_t nFrom;         // from square (king's square for castling)
-  uint8_t nTo;           // to square (king's destination for castling)
+  uint8_t nTo;           // to square (castling: the king's destination, or with MF_CASTLE_960 the rook's square)
   uint64_t sigBefore;    // written by MakeMove
   uint8_t nOldCastle;    // written by MakeMove
   uint8_t nOldEp;        // written by MakeMove

@@ -76,7 +76,8 @@ void MakeCastle960(Move &move, Position &pos) {
   const int king = TakePiece(pos, kingFrom), rook = TakePiece(pos, rookFrom);
   PutPiece(pos, king, kingTo);
   PutPiece(pos, rook, rookTo);
-  const uint64_t moved = PieceKey(king, kingFrom) ^ PieceKey(king, kingTo) ^ PieceKey(rook, rookFrom) ^ PieceKey(rook, rookTo);
+  const uint64_t moved =
+      PieceKey(king, kingFrom) ^ PieceKey(king, kingTo) ^ PieceKey(rook, rookFrom) ^ PieceKey(rook, rookTo);
   uint64_t sig = pos.sigPosition ^ moved ^ SideKey(0) ^ SideKey(1);
   if (pos.nEpSquare != NO_EP_SQUARE) sig ^= EpKey(pos.nEpSquare);
   pos.nEpSquare = NO_EP_SQUARE;
@@ -98,7 +99,8 @@ void UnmakeCastle960(const Move &move, Position &pos) {
   const int king = TakePiece(pos, kingTo), rook = TakePiece(pos, rookTo);
   PutPiece(pos, king, kingFrom);
   PutPiece(pos, rook, rookFrom);
-  pos.sigPawns ^= PieceKey(king, kingFrom) ^ PieceKey(king, kingTo) ^ PieceKey(rook, rookFrom) ^ PieceKey(rook, rookTo);
+  pos.sigPawns ^=
+      PieceKey(king, kingFrom) ^ PieceKey(king, kingTo) ^ PieceKey(rook, rookFrom) ^ PieceKey(rook, rookTo);
   RestoreStateFields(move, pos);
 }
 

@@ -439,12 +439,17 @@ void CommandAnalyze() {
   LogPrint("< Finished analyze\n");
 }
 
-// Castling written O-O or O-O-O (or with zeros), as xboard sends it in
-// Chess960: the castling move for that wing, or -1.
+// The wing (MF_CASTLE_K or _Q) of castling written O-O or O-O-O, with
+// letters or zeros, as xboard sends it in Chess960; 0 for any other word.
+int CastlingWing(const char *word) {
+  if (strcmp(word, "O-O") == 0 || strcmp(word, "0-0") == 0) return MF_CASTLE_K;
+  if (strcmp(word, "O-O-O") == 0 || strcmp(word, "0-0-0") == 0) return MF_CASTLE_Q;
+  return 0;
+}
+
+// The castling move of the wing word names, or -1.
 int MatchCastling(const Move *list, int count, const char *word) {
-  int wing = 0;
-  if (strcmp(word, "O-O") == 0 || strcmp(word, "0-0") == 0) wing = MF_CASTLE_K;
-  if (strcmp(word, "O-O-O") == 0 || strcmp(word, "0-0-0") == 0) wing = MF_CASTLE_Q;
+  const int wing = CastlingWing(word);
   for (int i = 0; wing && i < count; ++i)
     if (list[i].nFlags & wing) return i;
   return -1;
@@ -453,8 +458,7 @@ int MatchCastling(const Move *list, int count, const char *word) {
 // A word written as a coordinate move (e2e4, e7e8q), legal or not; in
 // Chess960 castling as O-O or O-O-O too.
 bool HasMoveShape(const char *word) {
-  if (nChess960 && (!strcmp(word, "O-O") || !strcmp(word, "0-0") || !strcmp(word, "O-O-O") || !strcmp(word, "0-0-0")))
-    return true;
+  if (nChess960 && CastlingWing(word)) return true;
   auto file = [](char c) { return (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'H'); };
   auto rank = [](char c) { return c >= '1' && c <= '8'; };
   size_t n = strlen(word);
