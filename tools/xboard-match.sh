@@ -28,7 +28,7 @@
 #   --ci-960-uci      1 game, 10 s + 0.1 s, draw after 60 moves, --variant
 #                     fischerandom --uci (the opponent: Tolvane speaking xboard)
 #   --variant NAME    xboard's variant (default normal); fischerandom is Chess960
-#                     from a new random start position each game. The PGN's
+#                     from a start position xboard shuffles. The PGN's
 #                     castling moves of each wing are counted and shown
 #   --want-castling   fail unless castling on both wings was played (a check
 #                     for longer Chess960 matches; short games may not castle)
