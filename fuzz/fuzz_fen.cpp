@@ -49,15 +49,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  // The reader takes zero-terminated text of any length.
-  std::vector<char> text(data, data + size);
-  text.push_back('\0');
+namespace {
 
+// Reads text as standard chess or Chess960 and checks what an accepted
+// position gives: moves, make and unmake, and the FEN written back.
+void CheckFen(const std::vector<char> &text, int chess960) {
   Position pos;
   memset(&pos, 0x5a, sizeof pos);  // the reader must not depend on a clean record
   int moveNumber = -12345;
-  if (ReadFen(text.data(), pos, &moveNumber) != 0) return 0;
+  if (ReadFen(text.data(), pos, &moveNumber, chess960) != 0) return;
 
   // A successful read leaves a complete record, signature and check flag included.
   if (!PositionIsValid(pos)) Fail("accepted FEN gives an invalid position");
@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const Position before = pos;
   for (int i = 0; i < n; i++) {
     char buf[16];
-    MoveText(buf, moves[i], 0);
-    if (MatchMoveText(moves, n, buf) != i) Fail("move text does not pick its own move");
+    const int style = chess960 ? MOVE_TEXT_KING_TAKES_ROOK : 0;
+    MoveText(buf, moves[i], style);
+    if (MatchMoveText(moves, n, buf, style) != i) Fail("move text does not pick its own move");
     MakeMove(moves[i], pos);
     if (!PositionIsValid(pos)) Fail("invalid position after make");
     if (pos.sigPosition != ComputeSignature(pos)) Fail("signature drift after make");
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!memchr(written, 0, 128)) Fail("written FEN is not terminated within 128 bytes");
   Position again;
   int dummy;
-  if (ReadFen(written, again, &dummy) != 0) Fail("written FEN does not read back");
+  if (ReadFen(written, again, &dummy, chess960) != 0) Fail("written FEN does not read back");
   // The board built is the board the text describes: square for square, the
   // accepted placement and the written one spell the same eight ranks.
   const std::string readText(text.data(), strnlen(text.data(), 255));  // the reader's cut
@@ -103,7 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Fail("accepted placement is not the board that was built");
   if (memcmp(again.nBoard, pos.nBoard, sizeof pos.nBoard) != 0 ||
       again.nSideToMove != pos.nSideToMove || again.nCastle != pos.nCastle ||
-      again.nEpSquare != pos.nEpSquare)
+      again.nEpSquare != pos.nEpSquare || again.sigPosition != pos.sigPosition)
     Fail("written FEN reads back as another position");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // The reader takes zero-terminated text of any length.
+  std::vector<char> text(data, data + size);
+  text.push_back('\0');
+  CheckFen(text, 0);
+  CheckFen(text, 1);
   return 0;
 }

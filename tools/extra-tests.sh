@@ -14,6 +14,10 @@ if [ -x tools/xboard-match.sh ]; then
   tools/xboard-match.sh --ci-uci
   # A clock shorter than its increment, from the first move (about 30 s).
   tools/xboard-match.sh --ci-clock
+  # Chess960 from a random start: one game in xboard's variant fischerandom,
+  # one through polyglot with UCI_Chess960 (about 30 s each).
+  tools/xboard-match.sh --ci-960
+  tools/xboard-match.sh --ci-960-uci
 fi
 # The Syzygy reference positions the probing tests compare with, asked of
 # Debian's fathom command again (a sample: each asks costs a process start).

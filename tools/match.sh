@@ -26,6 +26,9 @@
 #                     xboard's memory command, which polyglot passes on as
 #                     the UCI Hash option, and hashsize= in Tolvane.ini
 #   --ponder          both engines ponder (default: off)
+#   --variant NAME    xboard's variant (default normal); fischerandom is Chess960,
+#                     with openings that are start positions in Shredder-FEN or
+#                     X-FEN (tools/books/chess960-openings.txt)
 #   --log             engines write their own logs (Tolvane's logs/, polyglot.log)
 #   --out DIR         work folder: engine folders, the last game's xboard debug
 #                     log (default: a temporary folder, removed after a clean
@@ -72,7 +75,7 @@ absolute() { case "$1" in /*) echo "$1" ;; *) echo "$CALLER/$1" ;; esac; }
 . tools/xboard-lib.sh
 XB_NAME=match
 
-PGN="" GAMES=10 TC=10 INC=0.1 MAX_MOVES=150 OPENINGS="" HASH=128 PONDER=0 LOG=0 OUT=""
+PGN="" GAMES=10 TC=10 INC=0.1 MAX_MOVES=150 OPENINGS="" HASH=128 PONDER=0 LOG=0 OUT="" VARIANT=normal
 declare -a E_KIND=() E_PROTO=() E_NAME=() E_BIN=() E_ARGS=() E_ELO=() E_THREADS=() E_OPTS=() E_ODDS=()
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
@@ -89,6 +92,7 @@ while [ $# -gt 0 ]; do
     --openings) OPENINGS="${2:-}"; shift ;;
     --hash) HASH="${2:-}"; shift ;;
     --ponder) PONDER=1 ;;
+    --variant) VARIANT="${2:-}"; shift ;;
     --log) LOG=1 ;;
     --out) OUT="${2:-}"; shift ;;
     --engine)
@@ -122,6 +126,9 @@ is_uint "$TC" && [ "$TC" -ge 1 ] || die "--tc wants whole seconds"
 [[ "$INC" =~ ^[0-9]+(\.[0-9]+)?$ ]] || die "--inc wants seconds"
 is_uint "$MAX_MOVES" || die "--max-moves wants a count"
 is_uint "$HASH" && [ "$HASH" -ge 1 ] || die "--hash wants megabytes"
+[[ "$VARIANT" =~ ^[a-z0-9]+$ ]] || die "--variant wants a variant name"
+VARIANT_ARGS=()
+[ "$VARIANT" != normal ] && VARIANT_ARGS=(-variant "$VARIANT")
 [ "${#E_KIND[@]}" = 2 ] || die "give exactly two --engine configurations"
 
 # Kind facts: protocol, default binary, default name, Debian package.
@@ -236,6 +243,7 @@ write_opening() {  # k file
   {
     echo '[Event "Opening"]'
     echo '[Result "*"]'
+    [ "$VARIANT" != normal ] && echo "[Variant \"$VARIANT\"]"
     if [[ "$body" == */* ]]; then
       echo '[SetUp "1"]'
       echo "[FEN \"$body\"]"
@@ -355,7 +363,7 @@ while [ "$done_games" -lt "$GAMES" ] && [ -z "$stop" ]; do
     -firstTimeOdds "${E_ODDS[w]}" -secondTimeOdds "${E_ODDS[b]}" \
     -defaultHashSize "$HASH" -defaultCacheSizeEGTB 0 -egtFormats "" \
     -lgf "$OUT/opening.pgn" -lgi 1 \
-    -adjudicateDrawMoves "$MAX_MOVES" -sgf "$OUT/game.pgn"
+    -adjudicateDrawMoves "$MAX_MOVES" -sgf "$OUT/game.pgn" "${VARIANT_ARGS[@]}"
   xb_watch
   XB_PID=""
   [ -n "$XB_NOTE" ] && echo "match: note: $XB_NOTE"

@@ -11,6 +11,10 @@
 #                                              and a Polyglot book (test run)
 #   tools/xboard-match.sh --ci-clock           one short self-play game on a clock
 #                                              shorter than its increment (test run)
+#   tools/xboard-match.sh --ci-960             one short Chess960 self-play game (test run)
+#   tools/xboard-match.sh --ci-960-uci         one short Chess960 game, Tolvane in UCI
+#                                              mode through polyglot against itself
+#                                              under xboard (test run)
 #   tools/xboard-match.sh --games 20 --opponent fairymax --tc 60 --inc 1
 #
 # Options:
@@ -19,6 +23,15 @@
 #                     --multipv 3 --polyglot-book
 #   --ci-clock        1 game, 1 s + 3 s, draw after 5 moves, --no-book: the first
 #                     move is searched with less on the clock than the increment
+#   --ci-960          1 game, 10 s + 0.1 s, draw after 60 moves, --variant
+#                     fischerandom (Debian's Fairy-Max does not play it)
+#   --ci-960-uci      1 game, 10 s + 0.1 s, draw after 60 moves, --variant
+#                     fischerandom --uci (the opponent: Tolvane speaking xboard)
+#   --variant NAME    xboard's variant (default normal); fischerandom is Chess960
+#                     from a start position xboard shuffles. The PGN's
+#                     castling moves of each wing are counted and shown
+#   --want-castling   fail unless castling on both wings was played (a check
+#                     for longer Chess960 matches; short games may not castle)
 #   --uci             Tolvane (the first engine) speaks UCI, through polyglot as
 #                     xboard's adapter; the opponent stays as chosen
 #   --ponder          both engines ponder (default: pondering off)
@@ -55,7 +68,7 @@ ROOT=$PWD
 export PATH="$PATH:/usr/games"
 
 GAMES=10 TC=30 INC=0.5 MAX_MOVES=150 TIMEOUT="" OUT="" ENGINE="$ROOT/build/tolvane"
-OPPONENT=self LOG=0 KEEP=0 UCI=0 PONDER=0 NO_BOOK=0 MULTIPV=1 PG_BOOK=0
+OPPONENT=self LOG=0 KEEP=0 UCI=0 PONDER=0 NO_BOOK=0 MULTIPV=1 PG_BOOK=0 VARIANT=normal WANT_CASTLING=0
 
 usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2; exit 2; }
 
@@ -64,6 +77,10 @@ while [ $# -gt 0 ]; do
     --ci) GAMES=2 TC=15 INC=0.2 MAX_MOVES=100 ;;
     --ci-uci) GAMES=2 TC=10 INC=0.1 MAX_MOVES=80 UCI=1 PONDER=1 MULTIPV=3 PG_BOOK=1 ;;
     --ci-clock) GAMES=1 TC=1 INC=3 MAX_MOVES=5 NO_BOOK=1 ;;
+    --ci-960) GAMES=1 TC=10 INC=0.1 MAX_MOVES=60 VARIANT=fischerandom ;;
+    --ci-960-uci) GAMES=1 TC=10 INC=0.1 MAX_MOVES=60 VARIANT=fischerandom UCI=1 ;;
+    --variant) VARIANT="${2:-}"; shift ;;
+    --want-castling) WANT_CASTLING=1 ;;
     --uci) UCI=1 ;;
     --ponder) PONDER=1 ;;
     --no-book) NO_BOOK=1 ;;
@@ -171,14 +188,17 @@ if [ "$PG_BOOK" = 1 ]; then
   FIRST_OPTIONS+="${FIRST_OPTIONS:+,}BookFile=polyglot-book.bin"
 fi
 
+[[ "$VARIANT" =~ ^[a-z0-9]+$ ]] || { echo "xboard-match: --variant wants a variant name" >&2; exit 2; }
+VARIANT_ARGS=()
+[ "$VARIANT" != normal ] && VARIANT_ARGS=(-variant "$VARIANT")
 TC_TEXT=$(printf '%d:%02d' $(( TC / 60 )) $(( TC % 60 )))
-echo "xboard-match: $GAMES game(s), $FIRST_NAME vs $OPPONENT, $TC_TEXT + ${INC}s, folder $OUT"
+echo "xboard-match: $GAMES game(s) of $VARIANT, $FIRST_NAME vs $OPPONENT, $TC_TEXT + ${INC}s, folder $OUT"
 
 xb_start "$TIMEOUT" "$OUT/xboard.out" "$OUT/xboard-debug.log" \
   -fcp "$FIRST_COMMAND" -fd "$OUT/first" -firstOptions "$FIRST_OPTIONS" \
   -scp "$OUT/second/engine.sh" -sd "$OUT/second" \
   -mg "$GAMES" -tc "$TC_TEXT" -inc "$INC" "$PONDER_FLAG" \
-  -adjudicateDrawMoves "$MAX_MOVES" -sgf "$OUT/games.pgn"
+  -adjudicateDrawMoves "$MAX_MOVES" -sgf "$OUT/games.pgn" "${VARIANT_ARGS[@]}"
 xb_watch
 xboard_status=$XB_STATUS crashed=$XB_CRASHED stalled=$XB_STALLED
 [ -n "$XB_NOTE" ] && echo "xboard-match: note: $XB_NOTE"
@@ -239,6 +259,18 @@ if [ "$MULTIPV" -gt 1 ]; then
     echo "xboard-match: xboard received $MULTIPV lines at one depth from Tolvane"
   else
     problems+="  no depth with $MULTIPV lines from Tolvane in xboard-debug.log"$'\n'
+  fi
+fi
+# Castling of each wing in the games' move text (comments and tags left out).
+if [ "$VARIANT" != normal ] && [ -f "$OUT/games.pgn" ]; then
+  read -r short long < <(awk '
+    /^\[/ { next }
+    { gsub(/\{[^}]*\}/, ""); for (i = 1; i <= NF; i++) { w = $i; sub(/[+#!?]+$/, "", w)
+        if (w == "O-O") s++; else if (w == "O-O-O") l++ } }
+    END { print s + 0, l + 0 }' "$OUT/games.pgn")
+  echo "xboard-match: castling played in the games: O-O $short, O-O-O $long"
+  if [ "$WANT_CASTLING" = 1 ] && { [ "$short" = 0 ] || [ "$long" = 0 ]; }; then
+    problems+="  castling was not played on both wings (O-O $short, O-O-O $long)"$'\n'
   fi
 fi
 [ "$missing" -gt 0 ] && problems+="  $missing game(s) never finished"$'\n'

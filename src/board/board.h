@@ -30,6 +30,7 @@ enum MoveFlags : uint16_t {
   MF_CHECK = 0x80,       // the move gives check
   MF_CAPTURE = 0x100,
   MF_ILLEGAL = 0x200,    // generator-internal: leaves own king attacked
+  MF_CASTLE_960 = 0x400, // castling by the general rules (with MF_CASTLE_K or _Q): nTo is the rook's square
   MF_NULL = 0x800,       // the search's null move record
 };
 
@@ -53,6 +54,14 @@ struct Position {
   int32_t twWhite;         // material of White without the king
   int32_t twBlack;         // material of Black without the king
   int32_t nPieces;         // pieces on the board, kings included
+  // Chess960: the home square of each right's rook, indexed by the right's bit
+  // number (CASTLE_WK first); the standard corners unless ReadFen read others.
+  uint8_t nCastleRook[4];
+  // 1 when a right's rook or king stands off the standard squares: castling then
+  // follows the general rules (MF_CASTLE_960 moves) and the signature holds
+  // the rooks' files. 0 for every standard-chess position.
+  uint8_t nCastle960;
+  uint8_t nShredderFen;    // WriteFen names castling rooks by file (HAha), as the FEN read did
 };
 
 // A move; also its own undo record once made. sigAfter is set by history code.
@@ -61,7 +70,7 @@ struct Move {
   int32_t nScore;        // ordering score
   uint16_t nFlags;       // MoveFlags
   uint8_t nFrom;         // from square (king's square for castling)
-  uint8_t nTo;           // to square (king's destination for castling)
+  uint8_t nTo;           // to square (castling: the king's destination, or with MF_CASTLE_960 the rook's square)
   uint64_t sigBefore;    // written by MakeMove
   uint8_t nOldCastle;    // written by MakeMove
   uint8_t nOldEp;        // written by MakeMove
@@ -99,6 +108,16 @@ inline uint64_t PieceKey(int code, int sq) { return SignatureKeys[ColourIndex(co
 inline uint64_t SideKey(int side) { return SignatureKeys[768 + side]; }
 inline uint64_t CastleKey(int rights) { return SignatureKeys[770 + rights]; }
 inline uint64_t EpKey(int sq) { return SignatureKeys[786 + sq]; }
+// The key of a castling right (bit number) held with its rook on a file; 0 for
+// the standard file, so that standard positions keep their signatures.
+extern const uint64_t CastleFileKeys[4][8];
+// The rook-file keys of the rights in `rights` (Chess960 positions only).
+inline uint64_t CastleFilesKey(const Position &pos, int rights) {
+  uint64_t key = 0;
+  for (int r = 0; r < 4; ++r)
+    if (rights & (1 << r)) key ^= CastleFileKeys[r][FileOf(pos.nCastleRook[r])];
+  return key;
+}
 // The piece types whose keys make up sigPawns.
 constexpr unsigned PAWN_SIGNATURE_TYPES = (1u << KING) | (1u << QUEEN) | (1u << ROOK) | (1u << PAWN);
 inline bool InPawnSignature(int type) { return (PAWN_SIGNATURE_TYPES >> type) & 1; }
@@ -202,6 +221,7 @@ inline int TakePiece(Position &pos, int sq) {
 uint64_t ComputeSignature(const Position &pos);            // from scratch
 uint64_t ComputePawnSignature(const Position &pos);        // from scratch
 void SetStartPosition(Position &pos);                      // start layout, signature, totals and pieces
+void SetStandardCastleRooks(Position &pos);                // rights' rooks in the corners, standard castling
 // Recounts pos's twWhite, twBlack and nPieces from its placement.
 void SetTotals(Position &pos);
 // Full invariant check (debug asserts): placement against bitboards, one king a side,
@@ -250,6 +270,11 @@ inline bool SameMove(const Move &a, const Move &b) {
 inline bool IdenticalMove(const Move &a, const Move &b) {
   return a.nFrom == b.nFrom && a.nTo == b.nTo && a.nFlags == b.nFlags;
 }
+// The square the moving piece lands on: the king's for castling.
+inline int LandingSquare(const Move &m) {
+  if (!(m.nFlags & MF_CASTLE_960)) return m.nTo;
+  return (m.nFrom & ~7) + ((m.nFlags & MF_CASTLE_K) ? 6 : 2);
+}
 // Index of the move in list that is the same move as m (SameMove), or -1.
 inline int FindMove(const Move *list, int count, const Move &m) {
   for (int i = 0; i < count; ++i)
@@ -270,17 +295,22 @@ void ClearGameHistory(int moveNumber = 1);
 int GameMoveNumber();                     // full-move number of GamePosition (1 at the start)
 
 // Coordinate text "e2e4", "e7e8Q"; with prefix "move e2e4". buf holds at least 16 bytes.
-char *MoveText(char *buf, const Move &move, int withPrefix);
+// style is a mask of MoveTextStyle: castling as the king's two squares by
+// default, or as the king taking its own rook (UCI_Chess960), or as O-O / O-O-O.
+enum MoveTextStyle { MOVE_TEXT_PREFIX = 1, MOVE_TEXT_KING_TAKES_ROOK = 2, MOVE_TEXT_CASTLE_OO = 4 };
+char *MoveText(char *buf, const Move &move, int style);
 void SquareText(char *buf, int sq);                        // "e4"
-// Index of the legal move whose text matches word (case-insensitive, over the move's length), or -1.
-int MatchMoveText(const Move *list, int count, const char *word);
+// Index of the legal move whose text (in that style) matches word
+// (case-insensitive, over the move's length), or -1.
+int MatchMoveText(const Move *list, int count, const char *word, int style = 0);
 
 // ---- FEN ----
 void CastlingFromPlacement(Position &pos);
 // 0 on success, -1 on an error or a position the engine cannot play (see fen.cpp).
 // On success the record is complete (sigPosition and nInCheck included) and the
 // totals and pieces are set; moveNumber (may be null) gets the full-move number if given.
-int ReadFen(const char *text, Position &pos, int *moveNumber);
+// chess960: castling rights of any rooks, in Shredder-FEN or X-FEN.
+int ReadFen(const char *text, Position &pos, int *moveNumber, int chess960 = 0);
 char *WriteFen(const Position &pos, char *buf);            // buf holds at least 128 bytes; counters "0 0"
 // GamePosition's FEN with its real counters: the fifty-move count and GameMoveNumber.
 char *WriteGameFen(char *buf);                             // buf holds at least 128 bytes

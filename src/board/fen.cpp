@@ -90,12 +90,60 @@ bool PlayablePlacement(const Position &pos) {
   return !(pawns & (bbRank[0] | bbRank[7]));
 }
 
-int ReadFields(char **fields, int nFields, Position &pos, int *moveNumber) {
+// A Chess960 castling field: KQkq name the outermost rook on that wing of
+// the king (X-FEN), a file letter names the rook on that file (Shredder-FEN,
+// and X-FEN's inner rooks). Every right needs its king on the home rank, a
+// rook of its colour on the named square and the king between its rooks.
+int ReadCastling960(const char *field, Position &pos) {
+  int rights = 0;
+  bool letters = false, kq = false;
+  for (const char *c = field; *c && *c != '-'; ++c) {
+    const bool white = *c >= 'A' && *c <= 'Z';
+    const int colour = white ? 0 : 1, homeRow = white ? 7 : 0;
+    const char upper = white ? *c : (char)(*c - 'a' + 'A');
+    const Bitboard king = pos.bbPieces[PieceIndex(KING, colour)];
+    if (!king || RowOf(LowestSquare(king)) != homeRow) return -1;
+    const int kingFile = FileOf(LowestSquare(king));
+    const int rook = MakeCode(ROOK, colour);
+    int rookFile = -1;
+    if (upper == 'K' || upper == 'Q') {
+      kq = true;
+      const int step = upper == 'K' ? -1 : 1;
+      for (int f = upper == 'K' ? 7 : 0; f != kingFile && rookFile < 0; f += step)
+        if (pos.nBoard[homeRow * 8 + f] == rook) rookFile = f;
+    } else if (upper >= 'A' && upper <= 'H') {
+      letters = true;
+      rookFile = upper - 'A';
+      if (pos.nBoard[homeRow * 8 + rookFile] != rook) return -1;
+    } else {
+      return -1;
+    }
+    if (rookFile < 0 || rookFile == kingFile) return -1;
+    const int right = colour * 2 + (rookFile > kingFile ? 0 : 1);
+    const int sq = homeRow * 8 + rookFile;
+    // One rook a wing: the same right named twice must name the same rook.
+    if ((rights & (1 << right)) && pos.nCastleRook[right] != sq) return -1;
+    rights |= 1 << right;
+    pos.nCastleRook[right] = (uint8_t)sq;
+  }
+  pos.nCastle = rights;
+  pos.nShredderFen = letters && !kq;
+  static const uint8_t STANDARD_KING[2] = {60, 4};
+  static const uint8_t STANDARD_ROOK[4] = {63, 56, 7, 0};
+  for (int r = 0; r < 4; ++r)
+    if ((rights & (1 << r)) && (pos.nCastleRook[r] != STANDARD_ROOK[r] ||
+                                pos.nBoard[STANDARD_KING[r >> 1]] != MakeCode(KING, r >> 1)))
+      pos.nCastle960 = 1;
+  return 0;
+}
+
+int ReadFields(char **fields, int nFields, Position &pos, int *moveNumber, int chess960) {
   if (nFields < 1 || ReadPlacement(fields[0], pos) != 0) return -1;
   for (int i = 0; i < 12; ++i) pos.bbSide[i & 1] |= pos.bbPieces[i];
   pos.bbAll = pos.bbSide[0] | pos.bbSide[1];
   pos.nPieces = PopCount(pos.bbAll);
   CastlingFromPlacement(pos);
+  SetStandardCastleRooks(pos);
   pos.nInCheck = 0;
   pos.nSideToMove = 0;
   pos.nEpSquare = NO_EP_SQUARE;
@@ -109,13 +157,17 @@ int ReadFields(char **fields, int nFields, Position &pos, int *moveNumber) {
   }
 
   if (nFields < 3) return 0;
-  int allowed = pos.nCastle, rights = 0;
-  for (const char *c = fields[2]; *c && *c != '-'; ++c) {
-    int bit = *c == 'K' ? CASTLE_WK : *c == 'Q' ? CASTLE_WQ : *c == 'k' ? CASTLE_BK : *c == 'q' ? CASTLE_BQ : 0;
-    if (!bit || !(allowed & bit)) return -1;
-    rights |= bit;
+  if (chess960) {
+    if (ReadCastling960(fields[2], pos) != 0) return -1;
+  } else {
+    int allowed = pos.nCastle, rights = 0;
+    for (const char *c = fields[2]; *c && *c != '-'; ++c) {
+      int bit = *c == 'K' ? CASTLE_WK : *c == 'Q' ? CASTLE_WQ : *c == 'k' ? CASTLE_BK : *c == 'q' ? CASTLE_BQ : 0;
+      if (!bit || !(allowed & bit)) return -1;
+      rights |= bit;
+    }
+    pos.nCastle = rights;
   }
-  pos.nCastle = rights;
 
   if (nFields < 4) return 0;
   const char *ep = fields[3];
@@ -138,6 +190,26 @@ int ReadFields(char **fields, int nFields, Position &pos, int *moveNumber) {
   return 0;
 }
 
+// Chess960 rights: the rooks' files (Shredder-FEN), or X-FEN's K and Q for
+// an outermost rook and the file for an inner one.
+char *WriteCastling960(const Position &pos, char *out) {
+  for (int r = 0; r < 4; ++r) {
+    if (!(pos.nCastle & (1 << r))) continue;
+    const int colour = r >> 1, sq = pos.nCastleRook[r] & 63, file = FileOf(sq);
+    char letter = (char)('A' + file);
+    if (!pos.nShredderFen) {
+      // Outermost: no other rook of its colour further out on the home rank.
+      bool outermost = true;
+      const int step = (r & 1) == 0 ? 1 : -1;
+      for (int f = file + step; f >= 0 && f <= 7; f += step)
+        if (pos.nBoard[(sq & ~7) + f] == MakeCode(ROOK, colour)) outermost = false;
+      if (outermost) letter = (r & 1) == 0 ? 'K' : 'Q';
+    }
+    *out++ = colour == 0 ? letter : (char)(letter - 'A' + 'a');
+  }
+  return out;
+}
+
 }  // namespace
 
 void CastlingFromPlacement(Position &pos) {
@@ -153,7 +225,7 @@ void CastlingFromPlacement(Position &pos) {
   pos.nCastle = rights;
 }
 
-int ReadFen(const char *text, Position &pos, int *moveNumber) {
+int ReadFen(const char *text, Position &pos, int *moveNumber, int chess960) {
   std::memset(&pos, 0, sizeof pos);
   if (!text) return -1;
 
@@ -172,7 +244,7 @@ int ReadFen(const char *text, Position &pos, int *moveNumber) {
   }
 
   int moveNumberRead = 0;
-  int result = ReadFields(fields, nFields, pos, &moveNumberRead);
+  int result = ReadFields(fields, nFields, pos, &moveNumberRead, chess960);
   if (result != 0) return -1;
   // The check tests below read the attack tables; a caller that reads a FEN
   // before the start-up sequence built them must not crash.
@@ -209,10 +281,14 @@ char *WriteFen(const Position &pos, char *buf) {
   *out++ = pos.nSideToMove == 0 ? 'w' : 'b';
   *out++ = ' ';
   if ((pos.nCastle & 15) == 0) *out++ = '-';
-  if (pos.nCastle & CASTLE_WK) *out++ = 'K';
-  if (pos.nCastle & CASTLE_WQ) *out++ = 'Q';
-  if (pos.nCastle & CASTLE_BK) *out++ = 'k';
-  if (pos.nCastle & CASTLE_BQ) *out++ = 'q';
+  if (pos.nCastle960 || pos.nShredderFen) {
+    out = WriteCastling960(pos, out);
+  } else {
+    if (pos.nCastle & CASTLE_WK) *out++ = 'K';
+    if (pos.nCastle & CASTLE_WQ) *out++ = 'Q';
+    if (pos.nCastle & CASTLE_BK) *out++ = 'k';
+    if (pos.nCastle & CASTLE_BQ) *out++ = 'q';
+  }
   *out++ = ' ';
   int ep = pos.nEpSquare;
   int passed = -1;

@@ -219,3 +219,44 @@ uint64_t SignatureKeys[850] = {
     0x6800170609a96e40ULL, 0x4c022a2d6768eb01ULL, 0x995cfcf7153db61eULL, 0xe4d14515d4d9abaaULL,
     0xac7e1058e6fed43cULL, 0x5aaaf9f8f4a06f96ULL,
 };
+
+namespace {
+
+// The rook-file keys come from splitmix64 too, with a seed of their own.
+constexpr uint64_t CASTLE_FILE_SEED = 0x43686573733936ULL;
+constexpr uint64_t SplitMix(uint64_t &state) {
+  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+// File of each right's rook in standard chess, by right bit number (WK, WQ, BK, BQ).
+constexpr int STANDARD_ROOK_FILE[4] = {7, 0, 7, 0};
+
+struct CastleFileTable {
+  uint64_t keys[4][8];
+};
+constexpr CastleFileTable MakeCastleFileTable() {
+  CastleFileTable table{};
+  uint64_t state = CASTLE_FILE_SEED;
+  for (int r = 0; r < 4; ++r)
+    for (int f = 0; f < 8; ++f) {
+      uint64_t key = SplitMix(state);
+      table.keys[r][f] = f == STANDARD_ROOK_FILE[r] ? 0 : key;
+    }
+  return table;
+}
+constexpr CastleFileTable CastleFiles = MakeCastleFileTable();
+
+}  // namespace
+
+const uint64_t CastleFileKeys[4][8] = {
+    {CastleFiles.keys[0][0], CastleFiles.keys[0][1], CastleFiles.keys[0][2], CastleFiles.keys[0][3],
+     CastleFiles.keys[0][4], CastleFiles.keys[0][5], CastleFiles.keys[0][6], CastleFiles.keys[0][7]},
+    {CastleFiles.keys[1][0], CastleFiles.keys[1][1], CastleFiles.keys[1][2], CastleFiles.keys[1][3],
+     CastleFiles.keys[1][4], CastleFiles.keys[1][5], CastleFiles.keys[1][6], CastleFiles.keys[1][7]},
+    {CastleFiles.keys[2][0], CastleFiles.keys[2][1], CastleFiles.keys[2][2], CastleFiles.keys[2][3],
+     CastleFiles.keys[2][4], CastleFiles.keys[2][5], CastleFiles.keys[2][6], CastleFiles.keys[2][7]},
+    {CastleFiles.keys[3][0], CastleFiles.keys[3][1], CastleFiles.keys[3][2], CastleFiles.keys[3][3],
+     CastleFiles.keys[3][4], CastleFiles.keys[3][5], CastleFiles.keys[3][6], CastleFiles.keys[3][7]},
+};

@@ -42,12 +42,78 @@ void RestoreStateFields(const Move &move, Position &pos) {
   ASSERT_POSITION(pos);
 }
 
+// Chess960 rights that survive a move: none of the mover's side when its king
+// moves, none whose rook leaves its home square or is taken there.
+inline int RightsKept960(const Position &pos, int from, int to, int moverType, int us) {
+  int kept = moverType == KING ? ~(3 << (2 * us)) : ~0;
+  for (int r = 0; r < 4; ++r)
+    if (pos.nCastleRook[r] == from || pos.nCastleRook[r] == to) kept &= ~(1 << r);
+  return kept;
+}
+
+// Squares a general castling move (king's square, rook's square) ends on:
+// king to the g- or c-file, rook to the f- or d-file of the home rank.
+inline void CastleTargets(int from, int flags, int &kingTo, int &rookTo) {
+  const int home = from & ~7;
+  kingTo = home + ((flags & MF_CASTLE_K) ? 6 : 2);
+  rookTo = home + ((flags & MF_CASTLE_K) ? 5 : 3);
+}
+
+// Chess960 castling: both pieces leave, then both arrive, since either may
+// land where the other stood or stay where it is.
+void MakeCastle960(Move &move, Position &pos) {
+  const int kingFrom = move.nFrom, rookFrom = move.nTo;
+  int kingTo, rookTo;
+  CastleTargets(kingFrom, move.nFlags, kingTo, rookTo);
+  const int us = pos.nSideToMove;
+  move.sigBefore = pos.sigPosition;
+  move.nOldCastle = (uint8_t)pos.nCastle;
+  move.nOldEp = (uint8_t)pos.nEpSquare;
+  move.nCapSquare = (uint8_t)rookFrom;
+  move.nCaptured = 0;
+  move.nOldInCheck = (uint8_t)pos.nInCheck;
+  move.nOldFifty = (uint16_t)pos.nFifty;
+  const int king = TakePiece(pos, kingFrom), rook = TakePiece(pos, rookFrom);
+  PutPiece(pos, king, kingTo);
+  PutPiece(pos, rook, rookTo);
+  const uint64_t moved =
+      PieceKey(king, kingFrom) ^ PieceKey(king, kingTo) ^ PieceKey(rook, rookFrom) ^ PieceKey(rook, rookTo);
+  uint64_t sig = pos.sigPosition ^ moved ^ SideKey(0) ^ SideKey(1);
+  if (pos.nEpSquare != NO_EP_SQUARE) sig ^= EpKey(pos.nEpSquare);
+  pos.nEpSquare = NO_EP_SQUARE;
+  const int lost = pos.nCastle & (3 << (2 * us));
+  sig ^= CastleKey(pos.nCastle) ^ CastleKey(pos.nCastle & ~lost) ^ CastleFilesKey(pos, lost);
+  pos.nCastle &= ~lost;
+  pos.nFifty++;
+  pos.nInCheck = (move.nFlags & MF_CHECK) ? 1 : 0;
+  pos.nSideToMove ^= 1;
+  pos.sigPosition = sig;
+  pos.sigPawns ^= moved;
+  ASSERT_POSITION(pos);
+}
+
+void UnmakeCastle960(const Move &move, Position &pos) {
+  const int kingFrom = move.nFrom, rookFrom = move.nTo;
+  int kingTo, rookTo;
+  CastleTargets(kingFrom, move.nFlags, kingTo, rookTo);
+  const int king = TakePiece(pos, kingTo), rook = TakePiece(pos, rookTo);
+  PutPiece(pos, king, kingFrom);
+  PutPiece(pos, rook, rookFrom);
+  pos.sigPawns ^=
+      PieceKey(king, kingFrom) ^ PieceKey(king, kingTo) ^ PieceKey(rook, rookFrom) ^ PieceKey(rook, rookTo);
+  RestoreStateFields(move, pos);
+}
+
 }  // namespace
 
 // The mover and a piece it takes on its target square change their bitboards
 // with one exclusive-or each, rather than a take and a put per square.
 int MakeMove(Move &move, Position &pos) {
   const int from = move.nFrom, to = move.nTo, flags = move.nFlags;
+  if (flags & MF_CASTLE_960) {
+    MakeCastle960(move, pos);
+    return 0;
+  }
   const int mover = pos.nBoard[from];
   int captured = pos.nBoard[to];
   const int us = ColourIndex(mover);
@@ -111,7 +177,13 @@ int MakeMove(Move &move, Position &pos) {
 
   if (pos.nCastle) {
     sig ^= CastleKey(pos.nCastle);
-    pos.nCastle &= KeptRights.from[from] & KeptRights.to[to];
+    if (pos.nCastle960) {
+      const int before = pos.nCastle;
+      pos.nCastle &= RightsKept960(pos, from, to, moverType, us);
+      sig ^= CastleFilesKey(pos, before ^ pos.nCastle);
+    } else {
+      pos.nCastle &= KeptRights.from[from] & KeptRights.to[to];
+    }
     sig ^= CastleKey(pos.nCastle);
   }
 
@@ -139,6 +211,10 @@ int MakeMove(Move &move, Position &pos) {
 
 void UnmakeMove(const Move &move, Position &pos) {
   const int from = move.nFrom, to = move.nTo, flags = move.nFlags;
+  if (flags & MF_CASTLE_960) {
+    UnmakeCastle960(move, pos);
+    return;
+  }
   const Bitboard fromBit = 1ULL << from, toBit = 1ULL << to;
   int piece = pos.nBoard[to];
   const int us = ColourIndex(piece);
@@ -180,6 +256,15 @@ uint64_t SignatureAfter(const Position &pos, const Move &move) {
   const int from = move.nFrom & 63, to = move.nTo & 63, flags = move.nFlags;
   const int mover = pos.nBoard[from];
   const int us = ColourIndex(mover);
+  if (flags & MF_CASTLE_960) {
+    int kingTo, rookTo;
+    CastleTargets(from, flags, kingTo, rookTo);
+    const int rook = MakeCode(ROOK, us), lost = pos.nCastle & (3 << (2 * us));
+    uint64_t sig = pos.sigPosition ^ PieceKey(mover, from) ^ PieceKey(mover, kingTo) ^ PieceKey(rook, to) ^
+                   PieceKey(rook, rookTo) ^ SideKey(0) ^ SideKey(1);
+    if (pos.nEpSquare != NO_EP_SQUARE) sig ^= EpKey(pos.nEpSquare);
+    return sig ^ CastleKey(pos.nCastle) ^ CastleKey(pos.nCastle & ~lost) ^ CastleFilesKey(pos, lost);
+  }
   const int promo = flags & MF_PROMO;
   const bool promotes = (flags & MF_PROMOTION) && promo >= QUEEN && promo <= KNIGHT;
   const int arrives = promotes ? MakeCode(promo, us) : mover;
@@ -195,7 +280,14 @@ uint64_t SignatureAfter(const Position &pos, const Move &move) {
     sig ^= (flags & MF_CASTLE_K) ? PieceKey(rook, to + 1) ^ PieceKey(rook, from + 1)
                                  : PieceKey(rook, to - 2) ^ PieceKey(rook, from - 1);
   }
-  if (pos.nCastle) sig ^= CastleKey(pos.nCastle) ^ CastleKey(pos.nCastle & KeptRights.from[from] & KeptRights.to[to]);
+  if (pos.nCastle) {
+    if (pos.nCastle960) {
+      const int kept = pos.nCastle & RightsKept960(pos, from, to, TypeOf(mover), us);
+      sig ^= CastleKey(pos.nCastle) ^ CastleKey(kept) ^ CastleFilesKey(pos, pos.nCastle ^ kept);
+    } else {
+      sig ^= CastleKey(pos.nCastle) ^ CastleKey(pos.nCastle & KeptRights.from[from] & KeptRights.to[to]);
+    }
+  }
   return sig;
 }
 

@@ -141,6 +141,43 @@ void TryCastle(GenState &g, int right, int flag, int kingFrom, int kingTo, int r
   Append(g, kingFrom, kingTo, flags, 0);
 }
 
+// Chess960 castling of the side to move (not in check), king-side first: the
+// king goes to the g- or c-file and the rook to the f- or d-file of the home
+// rank, either of them perhaps staying put. Every square either passes over
+// or lands on must be empty but for the two of them, and no square the king
+// passes over or lands on attacked with both of them lifted (the rook may
+// have screened the king's new square along the rank).
+void TryCastles960(GenState &g) {
+  const Position &pos = g.pos;
+  const int us = g.us, home = us == 0 ? 56 : 0;
+  const int kingFrom = g.kingSq;
+  if (RowOf(kingFrom) != RowOf(home)) return;
+  for (int wing = 0; wing < 2; ++wing) {
+    const int right = us * 2 + wing;
+    if (!(pos.nCastle & (1 << right))) continue;
+    const int rookFrom = pos.nCastleRook[right] & 63;
+    if (pos.nBoard[rookFrom] != MakeCode(ROOK, us)) continue;
+    const int kingTo = home + (wing == 0 ? 6 : 2), rookTo = home + (wing == 0 ? 5 : 3);
+    const Bitboard movers = bbSquare[kingFrom] | bbSquare[rookFrom];
+    const Bitboard kingPath = bbBetween[kingFrom][kingTo] | bbSquare[kingTo];
+    const Bitboard rookPath = bbBetween[rookFrom][rookTo] | bbSquare[rookTo];
+    if (g.occ & (kingPath | rookPath) & ~movers) continue;
+    const Bitboard lifted = g.occ & ~movers;
+    bool safe = true;
+    for (Bitboard path = kingPath; path && safe;) safe = !AttackedWith(pos, PopLowest(path), g.them, lifted);
+    if (!safe) continue;
+    const Bitboard after = lifted | bbSquare[kingTo] | bbSquare[rookTo];
+    const Bitboard *p = pos.bbPieces;
+    const Bitboard queens = p[PieceIndex(QUEEN, us)];
+    const Bitboard rooks = (p[PieceIndex(ROOK, us)] & ~bbSquare[rookFrom]) | bbSquare[rookTo];
+    int flags = (wing == 0 ? MF_CASTLE_K : MF_CASTLE_Q) | MF_CASTLE_960;
+    if ((RookAttacks(g.enemyKingSq, after) & (rooks | queens)) ||
+        (BishopAttacks(g.enemyKingSq, after) & (p[PieceIndex(BISHOP, us)] | queens)))
+      flags |= MF_CHECK;
+    Append(g, kingFrom, rookFrom, flags, 0);
+  }
+}
+
 // En passant: tested on the occupancy after the capture, since two pawns leave
 // their squares (a pin along the rank, or a check uncovered by the taken pawn).
 void TryEnPassant(GenState &g, int from, int to, int capSq) {
@@ -270,7 +307,12 @@ int CountLegalMoves(const Position &pos) {
       }
   }
 
-  if (pos.nCastle && !checkers) {
+  if (pos.nCastle && !checkers && pos.nCastle960) {
+    Move scratch[2];
+    GenState g{pos, scratch, 0, us, them, k, LowestSquare(theirKing), occ, own, enemy, 0, 0, 0, {}};
+    TryCastles960(g);
+    count += g.count;
+  } else if (pos.nCastle && !checkers) {
     if (us == 0) {
       count += CastlingAllowed(pos, 0, CASTLE_WK, 60, 63, bbSquare[61] | bbSquare[62], 61, 62);
       count += CastlingAllowed(pos, 0, CASTLE_WQ, 60, 56, bbSquare[57] | bbSquare[58] | bbSquare[59], 58, 59);
@@ -365,7 +407,9 @@ int GenerateMoves(Position &pos, Move *list, int capturesOnly) {
   GeneratePieceMoves<BISHOP>(g, capturesOnly);
   GeneratePieceMoves<KNIGHT>(g, capturesOnly);
 
-  if (!capturesOnly && pos.nCastle && !checkers) {
+  if (!capturesOnly && pos.nCastle && !checkers && pos.nCastle960) {
+    TryCastles960(g);
+  } else if (!capturesOnly && pos.nCastle && !checkers) {
     if (g.us == 0) {
       TryCastle(g, CASTLE_WK, MF_CASTLE_K, 60, 62, 63, 61, bbSquare[61] | bbSquare[62], 61, 62);
       TryCastle(g, CASTLE_WQ, MF_CASTLE_Q, 60, 58, 56, 59, bbSquare[57] | bbSquare[58] | bbSquare[59], 58, 59);

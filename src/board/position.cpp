@@ -55,6 +55,7 @@ uint64_t ComputeSignature(const Position &pos) {
         sig ^= SignatureKeys[colour * 384 + type * 64 + PopLowest(b)];
   sig ^= SideKey(pos.nSideToMove & 1);
   sig ^= CastleKey(pos.nCastle & 15);
+  if (pos.nCastle960) sig ^= CastleFilesKey(pos, pos.nCastle & 15);
   if (pos.nEpSquare >= 0 && pos.nEpSquare < 64) sig ^= EpKey(pos.nEpSquare);
   return sig;
 }
@@ -69,6 +70,12 @@ uint64_t ComputePawnSignature(const Position &pos) {
   return sig;
 }
 
+void SetStandardCastleRooks(Position &pos) {
+  static const uint8_t STANDARD_ROOK_SQUARE[4] = {63, 56, 7, 0};
+  for (int r = 0; r < 4; ++r) pos.nCastleRook[r] = STANDARD_ROOK_SQUARE[r];
+  pos.nCastle960 = 0;
+}
+
 void SetStartPosition(Position &pos) {
   static const int START_BACK_RANK[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
   std::memset(&pos, 0, sizeof pos);
@@ -80,6 +87,7 @@ void SetStartPosition(Position &pos) {
   }
   pos.nSideToMove = 0;
   pos.nCastle = CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ;
+  SetStandardCastleRooks(pos);
   pos.nEpSquare = NO_EP_SQUARE;
   pos.nFifty = 0;
   pos.nInCheck = 0;
@@ -97,6 +105,21 @@ bool ValidCode(int code) { return (code & ~0x37) == 0 && (code & 7) <= PAWN && (
 bool RightFits(const Position &pos, int bit, int kingSq, int rookSq, int colour) {
   return !(pos.nCastle & bit) ||
          (pos.nBoard[kingSq] == MakeCode(KING, colour) && pos.nBoard[rookSq] == MakeCode(ROOK, colour));
+}
+
+// Chess960: each right's rook at its home square on the home rank, on its
+// wing of the king, which stands on the home rank too.
+bool RightsFit960(const Position &pos) {
+  for (int r = 0; r < 4; ++r) {
+    if (!(pos.nCastle & (1 << r))) continue;
+    const int colour = r >> 1, rookSq = pos.nCastleRook[r];
+    const Bitboard king = pos.bbPieces[PieceIndex(KING, colour)];
+    if (rookSq > 63 || !king || pos.nBoard[rookSq] != MakeCode(ROOK, colour)) return false;
+    const int kingSq = LowestSquare(king), homeRow = colour == 0 ? 7 : 0;
+    if (RowOf(kingSq) != homeRow || RowOf(rookSq) != homeRow) return false;
+    if ((r & 1) == 0 ? FileOf(rookSq) <= FileOf(kingSq) : FileOf(rookSq) >= FileOf(kingSq)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -143,8 +166,9 @@ bool PositionIsValid(const Position &pos) {
     if (RowOf(pos.nEpSquare) != (justMoved == 0 ? 4 : 3)) return false;
   }
   if (pos.nCastle < 0 || pos.nCastle > 15) return false;
-  if (!RightFits(pos, CASTLE_WK, 60, 63, 0) || !RightFits(pos, CASTLE_WQ, 60, 56, 0) ||
-      !RightFits(pos, CASTLE_BK, 4, 7, 1) || !RightFits(pos, CASTLE_BQ, 4, 0, 1))
+  if (pos.nCastle960 ? !RightsFit960(pos)
+                     : (!RightFits(pos, CASTLE_WK, 60, 63, 0) || !RightFits(pos, CASTLE_WQ, 60, 56, 0) ||
+                        !RightFits(pos, CASTLE_BK, 4, 7, 1) || !RightFits(pos, CASTLE_BQ, 4, 0, 1)))
     return false;
   if (pos.nFifty < 0) return false;
   if (pos.nInCheck != InCheck(pos, pos.nSideToMove)) return false;

@@ -31,6 +31,7 @@ int nMoveOverhead = DEFAULT_MOVE_OVERHEAD_MS;
 int nThreads = 1;
 int nMultiPv = 1;
 int nLimitStrength = 0;
+int nChess960 = 0;
 int nLevelElo = LEVEL_ELO_MAX;
 char szSyzygyPath[4096] = "";
 int nSyzygyProbeDepth = SYZYGY_PROBE_DEPTH_MIN;
@@ -223,6 +224,7 @@ void ReadConfiguration(const char *path) {
   nThreads = 1;
   szRefusedThreads[0] = 0;
   nMultiPv = 1;
+  nChess960 = 0;
   szRefusedMultiPv[0] = 0;
   nLimitStrength = 0;
   nLevelElo = LEVEL_ELO_MAX;
@@ -274,6 +276,8 @@ void ReadConfiguration(const char *path) {
       SetClampedNumber(line + 8, nMultiPv, 1, MAX_MULTI_PV, szRefusedMultiPv);
     } else if (KeyIs(line, "limitstrength=")) {
       SetSwitch(line + 14, nLimitStrength, szRefusedLimitStrength);
+    } else if (KeyIs(line, "chess960=")) {
+      nChess960 = line[9] == '1';
     } else if (KeyIs(line, "elo=")) {
       SetClampedNumber(line + 4, nLevelElo, LEVEL_ELO_MIN, LEVEL_ELO_MAX, szRefusedElo);
     } else if (KeyIs(line, "syzygypath=")) {

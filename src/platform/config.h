@@ -56,6 +56,11 @@ constexpr int MAX_MULTI_PV = 256;
 // Ratings are on the scale GUIs show beside UCI_Elo; LEVEL_ELO_MAX is the
 // full engine's own measured rating, at which a level is the full engine.
 extern int nLimitStrength, nLevelElo;
+// The game is Chess960: FEN castling fields of any rooks (Shredder-FEN or
+// X-FEN), castling written as the protocol's variant wants it, no opening
+// books. chess960=1 starts UCI_Chess960 on; under xboard, variant
+// fischerandom sets it and new clears it.
+extern int nChess960;
 constexpr int LEVEL_ELO_MIN = 800, LEVEL_ELO_MAX = 1950;
 // Syzygy tablebases: syzygypath= the folders of the tables ("" none; separated by
 // cFolderListSeparator, platform/platform.h); syzygyprobedepth= the least remaining

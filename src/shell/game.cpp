@@ -1,5 +1,6 @@
 // The state both front ends share between commands (who plays which side,
 // thinking output, pondering, the opponent), a new game, and the engine's end.
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +35,13 @@ void NewGame() {
            "2300 ELO. Thanks for playing!\n");
   SetupSignature = 0;
   DrawNoiseSeed();  // a level misjudges other positions in each game
+}
+
+void RunPerft(int depth, int divide) {
+  uint32_t start = TickCount();
+  uint64_t count = Perft(depth, GamePosition, divide);
+  long elapsed = (long)(uint32_t)(TickCount() - start);
+  printf("perft %d = %" PRIu64 " in time %ld\n", depth, count, elapsed);
 }
 
 void QuitEngine(int status) {

@@ -119,6 +119,12 @@ bool ApplyMultiPv(long long lines, const char *, OptionReply) {
   return true;
 }
 
+// The next position command reads its FEN and moves as the new setting says.
+bool ApplyChess960(long long on, const char *, OptionReply) {
+  nChess960 = (int)on;
+  return true;
+}
+
 bool ApplyResign(long long centipawns, const char *, OptionReply) {
   nResign = (int)centipawns;
   return true;
@@ -167,6 +173,7 @@ long long LevelEloNumber() { return nLevelElo; }
 long long BestBookMoveNumber() { return nBestBookMove; }
 long long MoveOverheadNumber() { return nMoveOverhead; }
 long long MultiPvNumber() { return nMultiPv; }
+long long Chess960Number() { return nChess960; }
 const char *TablebasePathText() { return szEgtbFolder; }
 const char *SyzygyPathText() { return szSyzygyPath; }
 long long SyzygyProbeDepthNumber() { return nSyzygyProbeDepth; }
@@ -226,6 +233,8 @@ const EngineOption EngineOptions[] = {
      ApplyLimitStrength},
     {"Elo", OPTION_SPIN, LEVEL_ELO_MIN, LEVEL_ELO_MAX, ELO_WANTS, OPTION_XBOARD, false, LevelEloNumber, nullptr,
      ApplyLevelElo},
+    // xboard picks Chess960 with its variant command instead.
+    {"UCI_Chess960", OPTION_CHECK, 0, 1, "", OPTION_UCI, true, Chess960Number, nullptr, ApplyChess960},
 };
 const int nEngineOptions = (int)(sizeof EngineOptions / sizeof EngineOptions[0]);
 

@@ -35,6 +35,10 @@ extern int nPost, nPonder, nOpponentComputer;
 
 // ---- Game history: GameHistory, nGameMove and their records are the board's ----
 void NewGame();                           // start position, empty history, fresh tables
+// Perft of the game's position at depth 1 to MAX_PERFT_DEPTH, printed as
+// "perft D = N in time MS" (divide: each root move's count first).
+void RunPerft(int depth, int divide);
+constexpr int MAX_PERFT_DEPTH = 10;
 
 // ---- The front end's command handler ----
 // Carries out the command line just read into szLine and szCommand, idle or at

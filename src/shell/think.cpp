@@ -192,13 +192,15 @@ bool ExpectedReply(const Move &played, Move &reply) {
 bool PonderMoveOnBoard() {
   if (nGameMove <= 0) return false;
   const Move &last = GameHistory[nGameMove - 1];
-  int piece = GamePosition.nBoard[PonderMove.nTo];
+  int piece = GamePosition.nBoard[LandingSquare(PonderMove) & 63];
   return IdenticalMove(last, PonderMove) &&
          last.sigAfter == GamePosition.sigPosition && piece != 0 &&
          ColourIndex(piece) != GamePosition.nSideToMove;
 }
 
 bool FindBookMove(Move &move) {
+  // Both kinds of book hold standard chess only.
+  if (nChess960) return false;
   if (PolyglotBookMove(GamePosition, nBestBookMove, move)) {
     char text[16];
     LogPrint("Polyglot book move %s\n", MoveText(text, move, 0));

@@ -140,11 +140,14 @@ bool ReadWholeLine(std::string &line) {
   return kept;
 }
 
+// Castling as UCI writes it: king takes own rook (e1h1) under UCI_Chess960.
+int UciMoveStyle() { return nChess960 ? MOVE_TEXT_KING_TAKES_ROOK : 0; }
+
 // Index of the move of list whose text is exactly text (letter case aside), or -1.
 int ExactMove(const Move *list, int count, const std::string &text) {
-  int index = MatchMoveText(list, count, text.c_str());
+  int index = MatchMoveText(list, count, text.c_str(), UciMoveStyle());
   char exact[16];
-  if (index < 0 || strlen(MoveText(exact, list[index], 0)) != text.size()) return -1;
+  if (index < 0 || strlen(MoveText(exact, list[index], UciMoveStyle())) != text.size()) return -1;
   return index;
 }
 
@@ -163,7 +166,7 @@ bool PlayGameMove(const std::string &text) {
 
 // UCI text of a move: coordinates with a lower-case promotion letter.
 const char *UciMoveText(char *buf, const Move &move) {
-  MoveText(buf, move, 0);
+  MoveText(buf, move, UciMoveStyle());
   for (char *c = buf; *c; ++c) *c = (char)tolower((unsigned char)*c);
   return buf;
 }
@@ -236,12 +239,12 @@ void SetPosition(const char *line) {
     for (i++; i < words.size() && words[i] != "moves"; ++i) fen += (fen.empty() ? "" : " ") + words[i];
     // Tried on a copy first: a refused text leaves the game's position as it was.
     Position trial;
-    if (ReadFen(fen.c_str(), trial, nullptr) != 0) {
+    if (ReadFen(fen.c_str(), trial, nullptr, nChess960) != 0) {
       InfoString("bad FEN: %.200s; no position until a valid one is sent", fen.c_str());
       bNoPosition = true;
       return;
     }
-    ReadFen(fen.c_str(), GamePosition, &moveNumber);
+    ReadFen(fen.c_str(), GamePosition, &moveNumber, nChess960);
     setup = GamePosition.sigPosition;
   } else {
     InfoString("position wants startpos or fen <FEN>; no position until a valid one is sent");
@@ -645,6 +648,17 @@ void Execute(const char *line) {
     if (Busy() && nEngineCommand != COMMAND_ABORT) nEngineCommand = COMMAND_MOVE_NOW;
   } else if (command == "ponderhit") {
     PonderHit();
+  } else if (command == "perft" || command == "divide") {
+    // Not UCI's own: the move generator's check, as under xboard.
+    const bool number = words.size() == 2 && words[1].size() <= 2 &&
+                        words[1].find_first_not_of("0123456789") == std::string::npos;
+    const int depth = number ? atoi(words[1].c_str()) : 0;
+    if (Busy())
+      InfoString("%s is not allowed while searching; ignored", command.c_str());
+    else if (depth < 1 || depth > MAX_PERFT_DEPTH)
+      InfoString("%s wants a depth from 1 to %d", command.c_str(), MAX_PERFT_DEPTH);
+    else
+      RunPerft(depth, command == "divide");
   } else if (command == "debug" || command == "register") {
     // Nothing to switch on, nothing to register.
   } else if (command == "position" || command == "go" || command == "ucinewgame" || command == "setoption") {

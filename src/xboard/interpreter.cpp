@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int MAX_PERFT_DEPTH = 10;
-
 bool Busy() { return nEngineMode != ENGINE_IDLE; }
 bool Searching() { return nEngineMode == ENGINE_THINKING || nEngineMode == ENGINE_PONDERING; }
 
@@ -131,7 +129,7 @@ void CommandProtover() {
     printf("feature done=0\n");
     printf("feature setboard=1 playother=1 draw=1\n");
     printf("feature sigint=0 sigterm=0 reuse=0 analyze=1\n");
-    printf("feature variants=\"normal\"\n");
+    printf("feature variants=\"normal,fischerandom\"\n");
     printf("feature myname=\"%s\"\n", szEngineName);
     printf("feature ping=1 memory=1 smp=1 egt=\"gaviota,syzygy\"\n");
     AnnounceOptions();
@@ -145,6 +143,7 @@ void CommandProtover() {
 void CommandNew() {
   if (Defer(COMMAND_ABORT)) return;
   NewGame();
+  nChess960 = 0;  // variant fischerandom, if wanted, follows new
   TouchHashTables();  // a fresh hash size comes into memory now, not in the first think
   nComputerSide = 1;
   nFischerInc = 0;
@@ -165,7 +164,7 @@ void CommandSetboard() {
   NewGame();
   const char *fen = Arguments();
   int moveNumber = 1;
-  if (ReadFen(fen, GamePosition, &moveNumber) != 0) {
+  if (ReadFen(fen, GamePosition, &moveNumber, nChess960) != 0) {
     printf("Error parsing FEN %s\nstarting new game\n", fen);
     NewGame();
     Prompt();
@@ -186,10 +185,7 @@ void CommandPerft(int divide) {
     Prompt();
     return;
   }
-  uint32_t start = TickCount();
-  uint64_t count = Perft(depth, GamePosition, divide);
-  long elapsed = (long)(uint32_t)(TickCount() - start);
-  printf("perft %d = %" PRIu64 " in time %ld\n", depth, count, elapsed);
+  RunPerft(depth, divide);
   Prompt();
 }
 
@@ -420,6 +416,20 @@ void CommandResult() {
   if (nKibitz) printf("tellics kibitz Good Game!\n");
 }
 
+// variant fischerandom plays Chess960 until the next new, variant normal
+// standard chess; other variants are not played and pass as before.
+void CommandVariant() {
+  const char *name = Arguments();
+  auto named = [name](const char *variant) {
+    size_t n = strlen(variant);
+    return strncmp(name, variant, n) == 0 && (name[n] == 0 || name[n] == ' ' || name[n] == '\n' || name[n] == '\r');
+  };
+  if (named("fischerandom")) nChess960 = 1;
+  if (named("normal")) nChess960 = 0;
+  if (nEngineMode != ENGINE_THINKING) Prompt();
+  LogPrint("< Finished variant, Chess960 %s\n", nChess960 ? "on" : "off");
+}
+
 void CommandAnalyze() {
   StopPondering();  // analyse the game's position, not the guessed reply
   nEngineMode = ENGINE_ANALYZING;
@@ -429,8 +439,26 @@ void CommandAnalyze() {
   LogPrint("< Finished analyze\n");
 }
 
-// A word written as a coordinate move (e2e4, e7e8q), legal or not.
+// The wing (MF_CASTLE_K or _Q) of castling written O-O or O-O-O, with
+// letters or zeros, as xboard sends it in Chess960; 0 for any other word.
+int CastlingWing(const char *word) {
+  if (strcmp(word, "O-O") == 0 || strcmp(word, "0-0") == 0) return MF_CASTLE_K;
+  if (strcmp(word, "O-O-O") == 0 || strcmp(word, "0-0-0") == 0) return MF_CASTLE_Q;
+  return 0;
+}
+
+// The castling move of the wing word names, or -1.
+int MatchCastling(const Move *list, int count, const char *word) {
+  const int wing = CastlingWing(word);
+  for (int i = 0; wing && i < count; ++i)
+    if (list[i].nFlags & wing) return i;
+  return -1;
+}
+
+// A word written as a coordinate move (e2e4, e7e8q), legal or not; in
+// Chess960 castling as O-O or O-O-O too.
 bool HasMoveShape(const char *word) {
+  if (nChess960 && CastlingWing(word)) return true;
   auto file = [](char c) { return (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'H'); };
   auto rank = [](char c) { return c >= '1' && c <= '8'; };
   size_t n = strlen(word);
@@ -459,7 +487,9 @@ void MoveInput() {
 
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
-  int index = MatchMoveText(list, count, szCommand);
+  // Chess960 castling comes as O-O (xboard's own form) or king takes rook.
+  int index = nChess960 ? MatchCastling(list, count, szCommand) : -1;
+  if (index < 0) index = MatchMoveText(list, count, szCommand, nChess960 ? MOVE_TEXT_KING_TAKES_ROOK : 0);
   if (index < 0) {
     if (HasMoveShape(szCommand))
       PrintAndLog("Illegal move: %s\n", szCommand);  // the form xboard takes back a move on
@@ -475,7 +505,7 @@ void MoveInput() {
     Move move = list[index];
     MakeMove(move, GamePosition);
     char text[16];
-    MoveText(text, move, 0);
+    MoveText(text, move, XboardMoveStyle());
     LogPrint("< move accepted: %s, nFifty=%d\n", text, GamePosition.nFifty);
     LogPrint("pieces = %d, twWhite = %d, twBlack = %d\n", GamePosition.nPieces, GamePosition.twWhite, GamePosition.twBlack);
     AppendGameHistory(move);
@@ -486,7 +516,7 @@ void MoveInput() {
         nPonderTime = (int)(uint32_t)(TickCount() - nThinkStart);
         nEngineMode = ENGINE_THINKING;
         szBookFrom[0] = 0;
-        if (nOwnBook) {
+        if (nOwnBook && !nChess960) {
           WriteFen(GamePosition, szBookFen);
           ProbeBook();
         }
@@ -505,9 +535,8 @@ void MoveInput() {
 }
 
 // Words that are accepted and ignored.
-const char *const IgnoredWords[] = {"otim",     "random",   "accepted", "rejected", "variant",
-                                    "usermove", "name",     "ics",      "pause",    "resume",
-                                    "rating",   "edit"};
+const char *const IgnoredWords[] = {"otim",     "random", "accepted", "rejected", "usermove", "name",
+                                    "ics",      "pause",  "resume",   "rating",   "edit"};
 
 bool Is(const char *word) { return strcmp(szCommand, word) == 0; }
 
@@ -613,6 +642,8 @@ void Interpret() {
     nPonder = Is("hard");
     Prompt();
     LogPrint("< Finished %s\n", szCommand);
+  } else if (Is("variant")) {
+    CommandVariant();
   } else if (Is("computer")) {
     nOpponentComputer = 1;
     Prompt();

@@ -48,7 +48,7 @@ void PrintThinking(const SearchState &s, int score, int side, const char *marker
   line[len] = '\0';
 
   if (nEngineMode == ENGINE_PONDERING) {
-    MoveText(text, PonderMove, 0);
+    MoveText(text, PonderMove, XboardMoveStyle());
     char ponder[24];
     std::snprintf(ponder, sizeof(ponder), "(%s) ", text);
     Append(line, len, movesLimit, ponder);
@@ -57,7 +57,7 @@ void PrintThinking(const SearchState &s, int score, int side, const char *marker
   // A mate score limits the line to the moves up to the mate; a line that
   // would not fit stops at the last whole move.
   for (int i = 0; i < s.currentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
-    MoveText(text, s.currentPv.moves[i], 0);
+    MoveText(text, s.currentPv.moves[i], XboardMoveStyle());
     char piece[64];
     std::snprintf(piece, sizeof(piece), "%s%.32s ", text, i == 0 ? marker : "");
     if (!Append(line, len, movesLimit, piece)) break;
@@ -94,7 +94,7 @@ class ThinkingReport final : public SearchReport {
   void FinalMove(const SearchState &s, const Move &move, int score) override {
     PrintThinking(s, score, 1 - GamePosition.nSideToMove, "", 1);
     char moveText[16];
-    MoveText(moveText, move, 1);
+    MoveText(moveText, move, MOVE_TEXT_PREFIX | XboardMoveStyle());
     printf("\n%s\n", moveText);
     fflush(stdout);
   }

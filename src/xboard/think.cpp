@@ -31,7 +31,7 @@ bool PlayBookMove() {
   SearchState &s = ThinkState();
   s.bestMove = bookMove;
   char moveText[16];
-  MoveText(moveText, s.bestMove, 1);
+  MoveText(moveText, s.bestMove, MOVE_TEXT_PREFIX | XboardMoveStyle());
   printf("\n%s\n", moveText);
   fflush(stdout);
   // Ended with a line feed, so the next reply is not glued onto the chat line.
@@ -65,7 +65,7 @@ SendResult SendMove(int score) {
   s.report->FinalMove(s, s.bestMove, scoreKnown ? score : nLastScore);
 
   char moveText[16];
-  MoveText(moveText, s.bestMove, 1);
+  MoveText(moveText, s.bestMove, MOVE_TEXT_PREFIX | XboardMoveStyle());
 
   int mover = GamePosition.nSideToMove;
   PlayOnBoard(s.bestMove);
@@ -113,7 +113,7 @@ void PreparePonder() {
   PonderMove = reply;
   PlayOnBoard(PonderMove);
   char text[16];
-  LogPrint("Pondering on %s\n", MoveText(text, PonderMove, 0));
+  LogPrint("Pondering on %s\n", MoveText(text, PonderMove, XboardMoveStyle()));
   Move list[MAX_MOVES];
   if (GenerateMoves(GamePosition, list, 0) > 0)
     nEngineCommand = COMMAND_PONDER;

@@ -3,6 +3,7 @@
 // shared floor, shell/shell.h, and never on the UCI front end.
 #pragma once
 
+#include "platform/config.h"
 #include "search/search.h"
 
 // ---- Command interpreter ----
@@ -17,6 +18,9 @@ void Think();                             // book move or search, move sent, pon
 
 // ---- What the search reports ----
 // One xboard thinking line for s; final: the think's last, which may also go to the server.
+// Move-text style of the moves xboard reads: castling as O-O / O-O-O in
+// Chess960, as xboard itself sends it there.
+inline int XboardMoveStyle() { return nChess960 ? MOVE_TEXT_CASTLE_OO : 0; }
 void PrintThinking(const SearchState &s, int score, int side, const char *marker, int final);
 SearchReport &XboardReport();             // the xboard front end's report to the search
 

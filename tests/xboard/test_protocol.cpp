@@ -23,7 +23,7 @@ TEST(Handshake, Protover2SendsTheFeaturesAndTheOptionsAndOtherVersionsNothing) {
       "feature done=0",
       "feature setboard=1 playother=1 draw=1",
       "feature sigint=0 sigterm=0 reuse=0 analyze=1",
-      "feature variants=\"normal\"",
+      "feature variants=\"normal,fischerandom\"",
       "feature myname=\"Tolvane 0.85n-64\"",
       "feature ping=1 memory=1 smp=1 egt=\"gaviota,syzygy\"",
       "feature option=\"Clear Hash -button\"",
