@@ -46,7 +46,7 @@ done
 old="$(cd "$(dirname "$old")" && pwd)/$(basename "$old")"
 new="$(cd "$(dirname "$new")" && pwd)/$(basename "$new")"
 mkdir -p "$scratch/run"
-cp "$root"/runtime/* "$scratch/run/"
+cp -r "$root"/runtime/* "$scratch/run/"
 
 now_ms() { local t=$EPOCHREALTIME; echo $(( ${t/[.,]/} / 1000 )); }
 median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }

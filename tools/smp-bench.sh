@@ -104,7 +104,7 @@ fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-smp-XXXXXX") || exit 2
 trap 'rm -rf "$WORK"' EXIT
-cp "$ROOT"/runtime/* "$WORK"/ || exit 2
+cp -r "$ROOT"/runtime/* "$WORK"/ || exit 2
 
 now() { echo "${EPOCHREALTIME/[,.]/}"; }  # microseconds
 

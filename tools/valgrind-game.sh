@@ -14,7 +14,7 @@ command -v valgrind >/dev/null || { echo "valgrind is not installed"; exit 2; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp runtime/* "$work"/ 2>/dev/null || true
+cp -r runtime/* "$work"/ 2>/dev/null || true
 # A small table keeps valgrind fast; the tablebases stay off.
 printf 'hashsize=1\nlogfile=1\n' >"$work/Tolvane.ini"
 

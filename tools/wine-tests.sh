@@ -62,7 +62,7 @@ step "GoogleTest programs under Wine"
 engine_dir() {
   local dir
   dir=$(mktemp -d "$WORK/engine-XXXXXX")
-  cp runtime/* "$dir/"
+  cp -r runtime/* "$dir/"
   echo "$dir"
 }
 

@@ -37,7 +37,7 @@ xb_engine_dir() {  # dir binary tolvane(0/1) [args] [threads]
   case "$bin" in *.exe) runner="wine " ;; esac
   mkdir -p "$dir"
   if [ "$tolvane" = 1 ]; then
-    cp "$XB_ROOT"/runtime/* "$dir"/ || return 1
+    cp -r "$XB_ROOT"/runtime/* "$dir"/ || return 1
     if [ "$XB_LOG" = 1 ] && [ -f "$dir/Tolvane.ini" ]; then
       sed -i 's/^logfile=.*/logfile=1/I' "$dir/Tolvane.ini"
     fi

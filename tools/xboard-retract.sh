@@ -105,7 +105,7 @@ fi
 mkdir -p "$OUT" && OUT=$(cd "$OUT" && pwd) || exit 2
 rm -rf "$OUT/home" "$OUT/first" "$OUT/second" "$OUT/game.pgn" "$OUT/xboard-debug.log"
 mkdir -p "$OUT/home" "$OUT/first" "$OUT/second"
-cp "$ROOT"/runtime/* "$OUT/first/" && cp "$ROOT"/runtime/* "$OUT/second/" || exit 2
+cp -r "$ROOT"/runtime/* "$OUT/first/" && cp -r "$ROOT"/runtime/* "$OUT/second/" || exit 2
 
 log "Tolvane against a scripted user under xboard, retracting 1.e4; folder $OUT"
 export ENGINE OUT
