@@ -303,15 +303,29 @@ FILE *OpenLogIn(const char *folder, long long start, char *name, size_t size) {
   return fopen(name, "w+");
 }
 
+// The working directory is the engine's own when it holds a Tolvane.ini: an
+// interface that starts the engine elsewhere (gnome-chess starts it in its
+// own working directory) gets no logs/ folder made there.
+bool WorkingDirectoryIsOwn() {
+  FILE *file = fopen("Tolvane.ini", "r");
+  if (!file) return false;
+  fclose(file);
+  return true;
+}
+
 }  // namespace
 
 void OpenLog() {
   if (!nLog) return;
   long long start = (long long)time(nullptr);
   char name[4200];
-  // logs/ in the working directory; where that cannot be written (an installed
-  // engine started in a read-only folder), the user's state folder.
-  LogFile = OpenLogIn("logs", start, name, sizeof name);
+  // logs/ in the working directory when it is the engine's own and can be
+  // written (an installed engine may be started in a read-only folder);
+  // otherwise the user's state folder.
+  const bool own = WorkingDirectoryIsOwn();
+  LogFile = own ? OpenLogIn("logs", start, name, sizeof name) : nullptr;
+  const char *why = own ? "logs/ in the working directory cannot be written"
+                        : "the working directory holds no Tolvane.ini";
   bool moved = false;
   char folder[4096] = "";
   if (!LogFile) {
@@ -326,15 +340,14 @@ void OpenLog() {
     // Said on standard output, as the missing Tolvane.ini is: there is no log to say it in.
     nLog = 0;
     if (folder[0])
-      printf("No log: neither logs/ in the working directory nor %s can be written\n", folder);
+      printf("No log: %s, and %s cannot be written\n", why, folder);
     else
-      printf("No log: logs/ in the working directory cannot be written, and no usable %s names a state folder\n",
-             szStateFolderSource);
+      printf("No log: %s, and no usable %s names a state folder\n", why, szStateFolderSource);
     return;
   }
   LogPrint("log=%d, kibitz=%d, resign=%d, hashsize=%llu, egtbcomp=%d, egtbfolder=%s\n", nLog,
            nKibitz, nResign, (unsigned long long)(nHashEntries / HASH_ENTRIES_PER_MB), nEgtbCompression, szEgtbFolder);
-  LogPrint("log file: %s%s\n", name, moved ? " (logs/ in the working directory cannot be written)" : "");
+  LogPrint("log file: %s%s%s%s\n", name, moved ? " (" : "", moved ? why : "", moved ? ")" : "");
   const char *installed = InstalledDataFolder();
   LogPrint("configuration: %s, installed data folder: %s\n", szConfigPath[0] ? szConfigPath : "none",
            installed[0] ? installed : "none");
@@ -381,6 +394,8 @@ void LogPrint(const char *fmt, ...) {
   va_start(args, fmt);
   vfprintf(LogFile, fmt, args);
   va_end(args);
+  // Flushed at once, so that the log can be followed while the engine runs.
+  fflush(LogFile);
 }
 
 void PrintAndLog(const char *fmt, ...) {
@@ -393,6 +408,8 @@ void PrintAndLog(const char *fmt, ...) {
   va_start(args, fmt);
   vfprintf(LogFile, fmt, args);
   va_end(args);
+  // Flushed at once, so that the log can be followed while the engine runs.
+  fflush(LogFile);
 }
 
 void CloseLog() {

@@ -21,6 +21,13 @@ int nMovesToGo = 0;
 int nMoveTimeMs = 0;
 uint64_t nNodeLimit = 0;
 uint64_t nLevelNodes = 0;
+int nLevelBaseMs = DEFAULT_GAME_CLOCK_MS;
+int nOwnClockMs = DEFAULT_GAME_CLOCK_MS;
+int nTimeSeen = 0;
+
+namespace {
+bool bOwnControlEnds = false;  // the move the own clock is budgeting ends a control of moves
+}  // namespace
 
 namespace {
 
@@ -173,18 +180,26 @@ void CommandSd() {
 }
 
 void CommandLevel() {
-  // level <moves> <base> <increment>; the base time is not used, the time
-  // command sends the real clock before every move.
+  // level <moves> <base> <increment>; the time command sends the real clock
+  // before every move, and until the first one comes the base time is the clock.
   // All three fields must be there: the base time in either form (minutes or
   // minutes:seconds) begins with a digit.
   const char *p = Arguments();
-  int moves, increment;
+  int moves, increment, minutes, seconds = 0;
   const bool prompt = nEngineMode != ENGINE_THINKING;
   if (!ReadInt(&p, &moves)) return RefuseArguments(prompt);
   p = SkipBlanks(p);
-  if (!isdigit((unsigned char)*p)) return RefuseArguments(prompt);
+  if (!isdigit((unsigned char)*p) || !ReadInt(&p, &minutes)) return RefuseArguments(prompt);
+  if (*p == ':' && isdigit((unsigned char)p[1])) {
+    ++p;
+    ReadInt(&p, &seconds);
+  }
   p = SkipWord(p);
   if (!ReadInt(&p, &increment)) return RefuseArguments(prompt);
+  const long long base = (long long)minutes * 60000 + std::clamp(seconds, 0, 59) * 1000LL;
+  nLevelBaseMs = (int)std::clamp<long long>(base, 0, MAX_CLOCK_MS);
+  nOwnClockMs = nLevelBaseMs;
+  nTimeSeen = 0;
   nLevelMoves = moves > 0 ? moves : 0;
   nIncrement = (int)(std::clamp<long long>(increment, 0, MAX_INCREMENT_SECONDS) * 1000);
   nFischerInc = nIncrement / 10 * 9;
@@ -198,6 +213,7 @@ void CommandTime() {
   int clock;
   const char *p = Arguments();
   if (!ReadInt(&p, &clock)) return RefuseArguments(true);
+  nTimeSeen = 1;
   int budget = ComputeThinkBudget(clock);
   // Under st, nThinkTime holds the seconds per move: interfaces send time
   // before every move in that mode too, and a millisecond budget read as
@@ -208,4 +224,25 @@ void CommandTime() {
   }
   Prompt();
   LogPrint("< Finished time -- nThinkTime = %d, nGameMove = %d\n", nThinkTime, nGameMove);
+}
+
+void ResetOwnClock() {
+  nOwnClockMs = nLevelBaseMs;
+  nTimeSeen = 0;
+}
+
+void BudgetFromOwnClock() {
+  if (nTimeSeen || nFixedTime || nDepthLimited) return;
+  nThinkTime = ComputeThinkBudget(nOwnClockMs / 10);
+  bOwnControlEnds = nLevelMoves > 0 && nLevelMoves - (((nGameMove + 1) / 2) % nLevelMoves) == 1;
+  nPollMask = PollMaskForBudget(nThinkTime);
+  LogPrint("no time command: own clock %d ms, nThinkTime = %d\n", nOwnClockMs, nThinkTime);
+}
+
+void ChargeOwnClock(int elapsedMs) {
+  if (nTimeSeen || nFixedTime || nDepthLimited) return;
+  long long clock = (long long)nOwnClockMs - std::max(elapsedMs, 0) + nIncrement;
+  // The move that ends a control brings the next control's time.
+  if (bOwnControlEnds) clock += nLevelBaseMs;
+  nOwnClockMs = (int)std::clamp<long long>(clock, 0, MAX_CLOCK_MS);
 }

@@ -16,6 +16,7 @@
 #include "tablebase/tablebase.h"
 
 int nOwnBook = 1;
+int nAnalyseMode = 0;
 
 namespace {
 
@@ -90,6 +91,11 @@ bool ApplySyzygyProbeLimit(long long pieces, const char *, OptionReply) {
 }
 
 // A new Polyglot book is opened at once, so that the reply says whether it can be used.
+bool ApplyAnalyseMode(long long on, const char *, OptionReply) {
+  nAnalyseMode = (int)on;
+  return true;
+}
+
 bool ApplyBookFile(long long, const char *text, OptionReply reply) {
   if (strlen(text) >= sizeof szBookFile) {
     Reply(reply, true, "BookFile is longer than %d characters; ignored", (int)sizeof szBookFile - 1);
@@ -164,6 +170,7 @@ long long HashNumber() { return nHashEntries / HASH_ENTRIES_PER_MB; }
 long long ThreadsNumber() { return nThreads; }
 long long PonderNumber() { return nPonder; }
 long long OwnBookNumber() { return nOwnBook; }
+long long AnalyseModeNumber() { return nAnalyseMode; }
 long long CompressionNumber() { return nEgtbCompression; }
 long long ResignNumber() { return nResign; }
 long long KibitzNumber() { return nKibitz; }
@@ -202,6 +209,9 @@ const EngineOption EngineOptions[] = {
     {"Ponder", OPTION_CHECK, 0, 1, "", OPTION_UCI, false, PonderNumber, nullptr, ApplyPonder},
     {"OwnBook", OPTION_CHECK, 0, 1, "", BOTH, false, OwnBookNumber, nullptr, ApplyOwnBook},
     {"BookFile", OPTION_STRING, 0, 0, "", BOTH, false, nullptr, BookFileText, ApplyBookFile},
+    // UCI's convention for an interface's analysis; an xboard user switches
+    // OwnBook off instead (its analyze mode never asks the book anyway).
+    {"UCI_AnalyseMode", OPTION_CHECK, 0, 1, "", OPTION_UCI, false, AnalyseModeNumber, nullptr, ApplyAnalyseMode},
     {"BestBookMove", OPTION_CHECK, 0, 1, "", BOTH, false, BestBookMoveNumber, nullptr, ApplyBestBookMove},
     {"GaviotaTbPath", OPTION_STRING, 0, 0, "", OPTION_UCI, true, nullptr, TablebasePathText,
      ApplyTablebasePath},

@@ -34,6 +34,9 @@ struct EngineOption {
 extern const EngineOption EngineOptions[];
 extern const int nEngineOptions;
 extern int nOwnBook;                      // the engine's own book answers while the game is young
+// UCI_AnalyseMode, which interfaces set while they analyse: no book move then,
+// the position is searched. Off at start-up.
+extern int nAnalyseMode;
 // The row called name that protocol offers; null when there is none.
 const EngineOption *FindOption(const char *name, OptionProtocol protocol);
 // Reads value as protocol writes it (check: true/false under UCI, 1/0 under

@@ -65,6 +65,17 @@ extern int nMoveTimeMs;                   // fixed time per move in ms while nFi
 extern uint64_t nNodeLimit;               // the search stops after this many nodes (0: no limit)
 // The node cap of the strength level the running think plays at (0: full strength).
 extern uint64_t nLevelNodes;
+// Without a time command the engine keeps its own clock: the level's base time
+// (DEFAULT_GAME_CLOCK_MS before any level), less what its moves took, plus the
+// increment, plus the base again at each control. A time command overrules it
+// until the next level or new game.
+constexpr int DEFAULT_GAME_CLOCK_MS = 300000;  // five minutes for the game
+extern int nLevelBaseMs, nOwnClockMs, nTimeSeen;
+void ResetOwnClock();                     // a new game: the own clock back to the level's base time
+// At the start of a think on the engine's own move: the budget from the own
+// clock, unless a time command, st or sd is in force.
+void BudgetFromOwnClock();
+void ChargeOwnClock(int elapsedMs);       // after that move: the own clock less what it took
 // The st, sd, level and time rows of the interpreter. A missing or non-numeric
 // argument gets "Error (number expected): <word>" and changes nothing.
 void CommandSt();

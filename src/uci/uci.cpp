@@ -523,6 +523,12 @@ void SendBookMove(const Move &move) {
   SendBestMove(&move, false);
 }
 
+// The book may answer a go: it is on, the interface is not analysing, all
+// root moves are allowed and the game is young.
+bool BookAnswers() {
+  return nOwnBook && !nAnalyseMode && nSearchMoves == 0 && nGameMove < BOOK_MOVE_LIMIT;
+}
+
 void EndSearch() {
   nEngineMode = ENGINE_IDLE;
   nEngineCommand = COMMAND_NONE;
@@ -572,7 +578,7 @@ void Go(const char *line) {
     return;
   }
 
-  if (nOwnBook && !go.ponder && !Own.infinite && nSearchMoves == 0 && nGameMove < BOOK_MOVE_LIMIT) {
+  if (BookAnswers() && !go.ponder && !Own.infinite) {
     Move bookMove;
     if (FindBookMove(bookMove)) {
       SendBookMove(bookMove);
@@ -622,8 +628,7 @@ void PonderHit() {
   nDepthLimited = Own.depthLimited;
   nDepthLimit = Own.depthLimit;
   if (Own.infinite) LimitDepthUntilStop();
-  if (nOwnBook && !Own.infinite && nSearchMoves == 0 && nGameMove < BOOK_MOVE_LIMIT &&
-      FindBookMove(BookAtPonderHit)) {
+  if (BookAnswers() && !Own.infinite && FindBookMove(BookAtPonderHit)) {
     bBookAtPonderHit = true;
     nEngineCommand = COMMAND_ABORT;
   }

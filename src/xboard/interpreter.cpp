@@ -148,6 +148,7 @@ void CommandNew() {
   nComputerSide = 1;
   nFischerInc = 0;
   nIncrement = 0;
+  ResetOwnClock();
   if (nEngineMode != ENGINE_ANALYZING) Prompt();
   LogPrint("< Finished new\n");
   nCommandPending = 0;

@@ -20,6 +20,12 @@ constexpr int TAIL_RESERVE = 32;
 // move before the mate.
 constexpr int KIBITZ_MATE_SCORE = SCORE_MATE - 1024;
 constexpr int KIBITZ_MATE_BASE = SCORE_MATE - 1;
+// xboard shows a score of XBOARD_MATE + N as mate in N moves and -XBOARD_MATE - N
+// as mated in N; the search's own mate scores would read as +327.66.
+constexpr int XBOARD_MATE = 100000;
+// Below a thousand nodes per millisecond (a strength level, or a level waiting
+// for its move to be due) the speed is given in nodes per second.
+constexpr uint64_t KNPS_NODES_PER_MS = 1;
 
 // Appends text when all of it fits below limit; returns whether it did.
 bool Append(char *line, int &len, int limit, const char *text) {
@@ -32,16 +38,29 @@ bool Append(char *line, int &len, int limit, const char *text) {
 
 }  // namespace
 
+int XboardScore(int score) {
+  if (score >= SCORE_MATE_BOUND && score <= SCORE_MATE) {
+    const int plies = SCORE_MATE - score;  // the engine mates after this many plies
+    return XBOARD_MATE + (plies < 1 ? 1 : (plies + 1) / 2);
+  }
+  if (score <= -SCORE_MATE_BOUND && score >= -SCORE_MATE) {
+    const int plies = SCORE_MATE + score;  // the engine is mated after this many plies
+    return -XBOARD_MATE - (plies < 2 ? 1 : plies / 2);
+  }
+  return score;
+}
+
 void PrintThinking(const SearchState &s, int score, int side, const char *marker, int final) {
   char line[LINE_SIZE];
   char text[16];
   const int movesLimit = LINE_SIZE - TAIL_RESERVE;
 
-  if (side == 1 && nEngineMode == ENGINE_ANALYZING) score = -score;
+  int shown = XboardScore(score);
+  if (side == 1 && nEngineMode == ENGINE_ANALYZING) shown = -shown;
   if (!marker) marker = "";
 
   const uint32_t elapsed = TickCount() - nThinkStart;
-  int len = std::snprintf(line, sizeof(line), "%2d %5d %6d %9" PRIu64 " ", s.nIterDepth, score,
+  int len = std::snprintf(line, sizeof(line), "%2d %5d %6d %9" PRIu64 " ", s.nIterDepth, shown,
                           (int)(elapsed / 10), SearchedNodes(s));
   if (len < 0) len = 0;
   if (len >= movesLimit) len = movesLimit - 1;   // cannot happen with sane fields
@@ -65,7 +84,11 @@ void PrintThinking(const SearchState &s, int score, int side, const char *marker
 
   if (elapsed != 0) {
     char speed[TAIL_RESERVE];
-    std::snprintf(speed, sizeof(speed), "(%" PRIu64 " KNPS)", SearchedNodes(s) / elapsed);
+    const uint64_t nodes = SearchedNodes(s);
+    if (nodes / elapsed >= KNPS_NODES_PER_MS)
+      std::snprintf(speed, sizeof(speed), "(%" PRIu64 " KNPS)", nodes / elapsed);
+    else
+      std::snprintf(speed, sizeof(speed), "(%" PRIu64 " NPS)", nodes * 1000 / elapsed);
     Append(line, len, LINE_SIZE - 1, speed);
   }
   Append(line, len, LINE_SIZE, "\n");

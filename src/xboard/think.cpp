@@ -22,7 +22,7 @@ void TakeBackPonderMove() {
 // Plays the book's move while the game is young. Returns true when it did.
 bool PlayBookMove() {
   szBookFrom[0] = szBookTo[0] = 0;
-  if (!nOwnBook || nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER ||
+  if (!nOwnBook || nAnalyseMode || nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER ||
       nGameMove >= BOOK_MOVE_LIMIT)
     return false;
   Move bookMove;
@@ -134,11 +134,14 @@ void Think() {
   bool moved = PlayBookMove();
   if (!moved) {
     ThinkState().report = &XboardReport();
+    // An interface that sends no time command (gnome-chess) still has a clock.
+    if (nEngineMode != ENGINE_ANALYZING) BudgetFromOwnClock();
     Move rootMoves[MAX_MOVES];
     int rootCount = StartThink(rootMoves);
     int score = Deepen(rootCount);
 
     if (nEngineMode == ENGINE_THINKING && nEngineCommand != COMMAND_ABORT) {
+      ChargeOwnClock((int)(TickCount() - nThinkStart) - nPonderTime);
       SendResult sent = SendMove(score);
       moved = sent == SENT_MOVE;
       if (sent == SENT_NOTHING_LEGAL) ClaimNoLegalMove();

@@ -21,6 +21,9 @@ void Think();                             // book move or search, move sent, pon
 // Move-text style of the moves xboard reads: castling as O-O / O-O-O in
 // Chess960, as xboard itself sends it there.
 inline int XboardMoveStyle() { return nChess960 ? MOVE_TEXT_CASTLE_OO : 0; }
+// A search score as xboard's thinking lines give it: mate in N moves 100000 + N,
+// mated in N -100000 - N, any other score as it is.
+int XboardScore(int score);
 void PrintThinking(const SearchState &s, int score, int side, const char *marker, int final);
 SearchReport &XboardReport();             // the xboard front end's report to the search
 
