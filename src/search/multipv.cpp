@@ -6,6 +6,7 @@
 // the report together, once each per depth; the best of them is the one played.
 #include <algorithm>
 
+#include "platform/config.h"
 #include "search/search.h"
 
 namespace {
@@ -18,15 +19,39 @@ void CopyLine(PvRecord &to, const PvRecord &from) {
 
 // Each finished line goes out once: the report shows them side by side, and
 // an interface that sorts lines of one depth by their first move would show a
-// half-searched line as one more line.
-void ReportLines(SearchState &s, int count) {
-  for (int k = 0; k < count; k++) {
-    s.nPvIndex = k;
-    CopyLine(s.currentPv, s.lines[k].pv);
-    s.report->NewBestLine(s, s.lines[k].score, "");
+// half-searched line as one more line. An iteration cut by a stop has found
+// only its first lines: the lines of the iteration before whose first moves
+// these do not repeat follow them, with that iteration's depth, so that all
+// the lines wanted go out in order and none repeats another's first move.
+void ReportLines(SearchState &s, int found, int wanted) {
+  const RootLine *shown[MAX_MULTI_PV];
+  int depths[MAX_MULTI_PV];
+  int count = 0;
+  for (int k = 0; k < found && count < MAX_MULTI_PV; k++) {
+    shown[count] = &s.lines[(size_t)k];
+    depths[count++] = s.nIterDepth;
   }
+  for (int j = 0; j < s.nPreviousLines && count < wanted && count < MAX_MULTI_PV; j++) {
+    const RootLine &old = s.previousLines[(size_t)j];
+    if (old.pv.count < 1) continue;
+    bool repeats = false;
+    for (int k = 0; k < found && !repeats; k++) repeats = IdenticalMove(s.lines[(size_t)k].pv.moves[0], old.pv.moves[0]);
+    if (repeats) continue;
+    shown[count] = &old;
+    depths[count++] = s.nIterDepth - 1;
+  }
+  const int depth = s.nIterDepth;
+  const bool bestLast = s.report->BestLineLast();
+  for (int n = 0; n < count; n++) {
+    const int k = bestLast ? count - 1 - n : n;
+    s.nPvIndex = k;
+    s.nIterDepth = depths[k];
+    CopyLine(s.currentPv, shown[k]->pv);
+    s.report->NewBestLine(s, shown[k]->score, "");
+  }
+  s.nIterDepth = depth;
   s.nPvIndex = 0;
-  if (count > 0) CopyLine(s.currentPv, s.lines[0].pv);
+  if (found > 0) CopyLine(s.currentPv, s.lines[0].pv);
 }
 
 // Moves the line just found, lines[k], up past the lines of lower score
@@ -55,6 +80,12 @@ int CountRootMoves(SearchState &s) {
 int SearchRootLines(SearchState &s, int lines) {
   const int depth = s.nIterDepth;
   if ((int)s.lines.size() < lines) s.lines.resize((size_t)lines);
+  if (s.previousLines.size() < s.lines.size()) s.previousLines.resize(s.lines.size());
+  s.nPreviousLines = std::min(s.nLines, (int)s.lines.size());
+  for (int k = 0; k < s.nPreviousLines; k++) {
+    s.previousLines[(size_t)k].score = s.lines[(size_t)k].score;
+    CopyLine(s.previousLines[(size_t)k].pv, s.lines[(size_t)k].pv);
+  }
   s.nPvLines = lines;
 
   // The best line: the single-line search, its acceptance and fallback included.
@@ -97,6 +128,6 @@ int SearchRootLines(SearchState &s, int lines) {
   s.bestMove = best.pv.moves[0];
   s.nPrevScore = best.score;
   CopyLine(s.savedPv, best.pv);
-  ReportLines(s, found);
+  ReportLines(s, found, found < lines && StopRequested() ? lines : found);
   return best.score;
 }

@@ -94,6 +94,9 @@ class SearchReport {
   virtual void Poll(const SearchState &s) = 0;
   // The root starts on move, the number-th it searches in this line.
   virtual void RootMove(const SearchState &s, const Move &move, int number) = 0;
+  // Several lines go out worst first, so that the best is the last one received
+  // (for interfaces that keep only the last line of a depth); else best first.
+  virtual bool BestLineLast() const { return false; }
 
  protected:
   ~SearchReport() = default;
@@ -137,6 +140,10 @@ struct SearchState {
   int nMultiPv = 1, nPvLines = 0, nPvIndex = 0;
   int nLines = 0;                        // lines the last iteration of several found, best first
   std::vector<RootLine> lines;           // their scores and moves (grown once, kept for the next think)
+  // The lines of the iteration before, kept while this one replaces them: a
+  // stop in the middle of an iteration reports them for the lines it has not reached.
+  std::vector<RootLine> previousLines;
+  int nPreviousLines = 0;
 };
 
 // The only root moves searched, when the interface names them: input to every

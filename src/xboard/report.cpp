@@ -93,7 +93,9 @@ void PrintThinking(const SearchState &s, int score, int side, const char *marker
   }
   Append(line, len, LINE_SIZE, "\n");
 
-  if (nPost) std::fputs(line, stdout);
+  // With several lines each depth's lines went out already, the best last; the
+  // final line would show the best one twice.
+  if (nPost && !(final && s.nPvLines > 1)) std::fputs(line, stdout);
   if (final && (nKibitz || nOpponentComputer)) {
     std::printf("tellics kibitz %s\n", line);
     if (score >= KIBITZ_MATE_SCORE) {
@@ -124,6 +126,8 @@ class ThinkingReport final : public SearchReport {
   void Poll(const SearchState &s) override { PollDuringSearch(s); }
   // xboard's thinking lines name no root move.
   void RootMove(const SearchState &, const Move &, int) override {}
+  // xboard's status bar and pychess's hint show the last line received.
+  bool BestLineLast() const override { return true; }
 };
 
 }  // namespace
