@@ -133,6 +133,16 @@ void TouchHashTables() {
   bTablesTouched = true;
 }
 
+bool ReadHashEntry(uint64_t sig, HashEntry *entry) {
+  if (!HashTable) return false;
+  uint64_t data;
+  const uint64_t stored = ReadSlot(HashTable[sig & nHashMask], &data);
+  const HashEntry slot = UnpackEntry(stored, data);
+  if ((slot.bound & HASH_GENERATION_MASK) != nHashGeneration || slot.signature != sig) return false;
+  *entry = slot;
+  return true;
+}
+
 int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int pondering,
               int *score, HashEntry *entry) {
   if (!HashTable) return HASH_NO_ENTRY;

@@ -95,6 +95,9 @@ void TouchHashTables();
 // of the matching record. While pondering, cut-offs begin one ply deeper.
 int ProbeHash(uint64_t sig, int depth, int ply, int alpha, int beta, int pondering,
               int *score, HashEntry *entry);
+// The live record of sig's slot, without cut-off rules or statistics (for the
+// lines a report shows); false when the slot holds another position or none.
+bool ReadHashEntry(uint64_t sig, HashEntry *entry);
 void StoreHash(uint64_t sig, int depth, int ply, int score, int bound,
                uint16_t moveFlags, int from, int to);
 void FreeHashTables();          // logs the statistics lines, frees all three tables

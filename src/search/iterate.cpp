@@ -23,6 +23,7 @@ void CopyPv(PvRecord &to, const PvRecord &from) {
   if (n > SEARCH_MAX_PLY) n = SEARCH_MAX_PLY;
   to.count = n;
   for (int k = 0; k < n; k++) to.moves[k] = from.moves[k];
+  to.endsAtTableHit = from.endsAtTableHit;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ void CopyLine(PvRecord &to, const PvRecord &from) {
   const int n = std::clamp(from.count, 0, SEARCH_MAX_PLY);
   to.count = n;
   std::copy(from.moves, from.moves + n, to.moves);
+  to.endsAtTableHit = from.endsAtTableHit;
 }
 
 // Each finished line goes out once: the report shows them side by side, and

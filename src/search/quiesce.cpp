@@ -76,6 +76,7 @@ int Quiesce(SearchState &s, int alpha, int beta, PvRecord &pv) {
 
   AssertNodeEntry(s, alpha, beta);
   pv.count = 0;
+  pv.endsAtTableHit = 0;
   if (s.nQuiescencePly != 0) s.nNodes++;
   if (s.nPly > s.nSelDepth) s.nSelDepth = s.nPly;
   if (PollDue(s.nNodes)) s.report->Poll(s);

@@ -134,6 +134,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   // The caller's record starts empty, so a node that ends without a best
   // move never hands back a line left over from an earlier sibling.
   pv.count = 0;
+  pv.endsAtTableHit = 0;
 
   if (PollDue(s.nNodes)) s.report->Poll(s);
   if (StopRequested()) return 0;
@@ -150,7 +151,10 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   HashEntry entry;
   int hashScore = 0;
   const int probe = ProbeHash(sig, depth, s.nPly, alpha, beta, nEngineMode == ENGINE_PONDERING, &hashScore, &entry);
-  if (probe == HASH_CUTOFF) return hashScore;
+  if (probe == HASH_CUTOFF) {
+    pv.endsAtTableHit = 1;
+    return hashScore;
+  }
   const bool hasEntry = probe == HASH_NO_CUTOFF;
   // The entry's move is only a suggestion: it is searched only if it matches a
   // generated legal move (IndexOfMove below).

@@ -19,9 +19,11 @@ constexpr int SEARCH_MAX_PLY = 128;
 // than that can change no score, and the copy costs the same in a game of any length.
 constexpr int SEARCH_GAME_TAIL = 128;
 
-// A principal variation: count and up to 128 moves in playing order.
+// A principal variation: count and up to 128 moves in playing order; whether
+// it ends where a transposition-table cut-off ended the search's line.
 struct PvRecord {
   int32_t count;
+  int32_t endsAtTableHit;
   Move moves[SEARCH_MAX_PLY];
 };
 
@@ -242,7 +244,14 @@ inline void SetPv(PvRecord &pv, const Move &move, const PvRecord &child) {
   pv.moves[0] = move;
   for (int k = 0; k < n; k++) pv.moves[k + 1] = child.moves[k];
   pv.count = n + 1;
+  pv.endsAtTableHit = child.endsAtTableHit && n == child.count;
 }
+// The line a report shows for line, a line of s at its root: line itself,
+// continued where it ends at a table cut-off by the table's moves, each legal
+// where it stands, none into a position the game or the line had before, at
+// most the iteration's depth of them and at most SEARCH_MAX_PLY moves in all.
+// Reads the table only: the search and its move are unchanged.
+void ReportedLine(const SearchState &s, const PvRecord &line, PvRecord &out);
 // Fixed-depth search over a fixed set of positions with fresh tables; prints nodes and speed.
 int RunBench(int depth);
 constexpr int BENCH_DEFAULT_DEPTH = 9;           // depth of a plain `tolvane bench`

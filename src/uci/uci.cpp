@@ -8,6 +8,7 @@
 // its move on its own board, since the interface sends the whole game again.
 #include "uci/uci.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -496,8 +497,10 @@ class InfoReport final : public SearchReport {
     const uint64_t nodes = SearchedNodes(s);
     char tbhits[40] = "";
     if (nEgtbAvailable || nSyzygyPieces > 0) snprintf(tbhits, sizeof tbhits, " tbhits %" PRIu64, SearchedTbHits(s));
+    PvRecord pv;
+    ReportedLine(s, s.currentPv, pv);
     PrintAndLog("info depth %d seldepth %d nodes %" PRIu64 " nps %" PRIu64 " hashfull %d%s time %u\n",
-                s.nIterDepth, s.nSelDepth, nodes, NodesPerSecond(nodes, elapsed), HashFullPerMille(), tbhits,
+                s.nIterDepth, std::max(s.nSelDepth, (int)pv.count), nodes, NodesPerSecond(nodes, elapsed), HashFullPerMille(), tbhits,
                 elapsed);
     SendBestMove(&move, s.currentPv.count > 0 || s.savedPv.count > 0);
   }
@@ -752,7 +755,11 @@ void PrintUciInfo(const SearchState &s, int score, const char *marker) {
   LineBuilder line;
   char text[16];
   const uint32_t elapsed = SinceGo();
-  line.Add("info depth %d seldepth %d multipv %d score ", s.nIterDepth, s.nSelDepth, s.nPvIndex + 1);
+  PvRecord pv;
+  ReportedLine(s, s.currentPv, pv);
+  // The line may reach past the deepest ply this iteration searched: the table's moves.
+  line.Add("info depth %d seldepth %d multipv %d score ", s.nIterDepth, std::max(s.nSelDepth, (int)pv.count),
+           s.nPvIndex + 1);
   if (score >= SCORE_MATE_BOUND) {
     int plies = SCORE_MATE - score;  // the engine mates in this many plies
     line.Add("mate %d", plies < 1 ? 1 : (plies + 1) / 2);
@@ -769,12 +776,12 @@ void PrintUciInfo(const SearchState &s, int score, const char *marker) {
            HashFullPerMille());
   if (nEgtbAvailable || nSyzygyPieces > 0) line.Add(" tbhits %" PRIu64, SearchedTbHits(s));
   line.Add(" time %u", elapsed);
-  if (s.currentPv.count > 0) line.Add(" pv");
+  if (pv.count > 0) line.Add(" pv");
   // A mate score ends the line at the mate, as the xboard lines do; a move
   // that would not fit whole ends it too.
-  for (int i = 0; i < s.currentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
+  for (int i = 0; i < pv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
     if (line.length + 16 >= (int)sizeof line.text) break;
-    line.Add(" %s", UciMoveText(text, s.currentPv.moves[i]));
+    line.Add(" %s", UciMoveText(text, pv.moves[i]));
   }
   line.Add("\n");
   fputs(line.text, stdout);

@@ -75,8 +75,10 @@ void PrintThinking(const SearchState &s, int score, int side, const char *marker
 
   // A mate score limits the line to the moves up to the mate; a line that
   // would not fit stops at the last whole move.
-  for (int i = 0; i < s.currentPv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
-    MoveText(text, s.currentPv.moves[i], XboardMoveStyle());
+  PvRecord pv;
+  ReportedLine(s, s.currentPv, pv);
+  for (int i = 0; i < pv.count && i < SEARCH_MAX_PLY && score + i < SCORE_MATE; i++) {
+    MoveText(text, pv.moves[i], XboardMoveStyle());
     char piece[64];
     std::snprintf(piece, sizeof(piece), "%s%.32s ", text, i == 0 ? marker : "");
     if (!Append(line, len, movesLimit, piece)) break;
