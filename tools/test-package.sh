@@ -91,11 +91,15 @@ out="$( (echo uci; echo "position fen 8/8/8/8/8/2k5/8/KQ2r3 w - - 0 1"; echo "go
 check "installed Syzygy tables: KQvKR won with tbhits" grep -q '^info depth 4 .*score cp 14999 .*tbhits' <<<"$out"
 
 # The same with logging on (a later line wins): the log shows the installed
-# configuration and the tablebase self-test on Debian's gaviotatb files.
+# configuration and the tablebase self-test on Debian's gaviotatb files. The
+# folder holds no Tolvane.ini, so it is not the engine's own: the log goes to
+# the state folder and nothing is written into the folder.
 echo "logfile=1" >>"$data/Tolvane.ini"
 mkdir "$tmp/logged"
 play "$tmp/logged" xboard new >/dev/null
-log="$(cat "$tmp"/logged/logs/Tolvane-*.log 2>/dev/null || true)"
+check "log of an interface's folder in \$XDG_STATE_HOME/tolvane/logs" test -z "$(ls -A "$tmp/logged")"
+log="$(cat "$tmp"/state/tolvane/logs/Tolvane-*.log 2>/dev/null || true)"
+rm -rf "$tmp/state"
 check "log starts with the installed configuration" \
   grep -q '^log=1, kibitz=0, resign=0, hashsize=128, egtbcomp=4, egtbfolder=/usr/share/gaviotatb/gtb4$' <<<"$(head -1 <<<"$log")"
 check "log names the installed Tolvane.ini" grep -qF "configuration: $data/Tolvane.ini, installed data folder: $data" <<<"$log"

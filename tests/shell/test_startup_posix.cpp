@@ -137,28 +137,37 @@ TEST(Startup, FilesMissingFromTheWorkingDirectoryComeFromTheInstalledFolder) {
   std::string data = MakeTempDir();
   CopyRuntimeFiles(data);
   std::ofstream(data + "/Tolvane.ini", std::ios::trunc) << "logfile=1\nhashsize=1\n";
+  // A working directory without a Tolvane.ini is not the engine's own (an
+  // interface's folder): the log goes to the state folder, and nothing is made there.
   struct Case {
     const char *what;
     const char *ownIni;        // the working directory's Tolvane.ini ("" none)
     const char *firstLogLine;
     std::string configuration;
+    bool inStateFolder;
   } cases[] = {
-      {"empty working directory", "", "log=1, kibitz=0, resign=0, hashsize=1,", data + "/Tolvane.ini"},
+      {"empty working directory", "", "log=1, kibitz=0, resign=0, hashsize=1,", data + "/Tolvane.ini", true},
       {"own Tolvane.ini, no books", "logfile=1\nhashsize=2\nresign=600\n",
-       "log=1, kibitz=0, resign=600, hashsize=2,", "Tolvane.ini"},
+       "log=1, kibitz=0, resign=600, hashsize=2,", "Tolvane.ini", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    std::string work = MakeTempDir();
+    std::string work = MakeTempDir(), state = MakeTempDir();
     {
-      EngineProcess engine(work, c.ownIni, {"TOLVANE_DATA_DIR=" + data});
+      EngineProcess engine(work, c.ownIni, {"TOLVANE_DATA_DIR=" + data, "XDG_STATE_HOME=" + state});
       ExpectBookMoveAtOnce(engine);
     }
-    std::string log = ReadLogs(work);
+    std::string log = ReadLogs(c.inStateFolder ? state + "/tolvane" : work);
     EXPECT_EQ(log.rfind(c.firstLogLine, 0), 0u) << log.substr(0, 300);
     EXPECT_NE(log.find("\nconfiguration: " + c.configuration + ", installed data folder: " + data + "\n"),
               std::string::npos) << log.substr(0, 300);
+    if (c.inStateFolder) {
+      EXPECT_NE(log.find(".log (the working directory holds no Tolvane.ini)\n"), std::string::npos)
+          << log.substr(0, 300);
+      EXPECT_TRUE(std::filesystem::is_empty(work));
+    }
     std::filesystem::remove_all(work);
+    std::filesystem::remove_all(state);
   }
   std::filesystem::remove_all(data);
 }

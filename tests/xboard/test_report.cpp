@@ -66,7 +66,7 @@ TEST_F(ReportTest, MateScoresPonderingAndAnalysis) {
   State.currentPv.count = 5;
   State.currentPv.moves[3] = MakeTestMove(1, 18);
   State.currentPv.moves[4] = MakeTestMove(57, 42);
-  EXPECT_EQ(Capture(32764, 0, "", 0, 0), " 7 32764      0    400000 e2e4 e7e5 g1f3 \n");
+  EXPECT_EQ(Capture(32764, 0, "", 0, 0), " 7 100002      0    400000 e2e4 e7e5 g1f3 \n");
 
   State.currentPv.count = 1;
   nEngineMode = ENGINE_PONDERING;
@@ -81,13 +81,40 @@ TEST_F(ReportTest, MateScoresPonderingAndAnalysis) {
   EXPECT_EQ(Capture(50, 1, "", 0, 0), " 7    50      0    400000 e2e4 \n");
 }
 
+// xboard reads 100000 + N as mate in N moves and -100000 - N as mated in N.
+TEST_F(ReportTest, MateScoresAreShownInXboardsMateConvention) {
+  struct Case {
+    int score, shown;
+  } cases[] = {
+      {SCORE_MATE - 1, 100001},  {SCORE_MATE - 3, 100002},  {SCORE_MATE, 100001},
+      {SCORE_MATE_BOUND, 100000 + (SCORE_MATE - SCORE_MATE_BOUND + 1) / 2},
+      {2 - SCORE_MATE, -100001}, {4 - SCORE_MATE, -100002}, {-SCORE_MATE, -100001},
+      {SCORE_MATE_BOUND - 1, SCORE_MATE_BOUND - 1}, {-250, -250}, {0, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(XboardScore(c.score), c.shown) << c.score;
+  // Shown in the line, mated in 2 for Black in analysis is White's mate in 2.
+  nEngineMode = ENGINE_ANALYZING;
+  EXPECT_EQ(Capture(4 - SCORE_MATE, 1, "", 0, 0), " 7 100002      0    400000 e2e4 e7e5 g1f3 \n");
+}
+
+// A level's few nodes over a long wait are below a thousand a second: the
+// speed is then given in nodes per second, never as 0 KNPS.
+TEST_F(ReportTest, SlowSpeedsAreGivenInNodesPerSecond) {
+  State.nNodes = 90;
+  const std::string line = Capture(12, 0, "", 0, 3000);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(\((\d+) NPS\)\n$)"))) << line;
+  EXPECT_GE(std::stol(m[1].str()), 20) << line;   // 90 nodes in 3 s and a little more
+  EXPECT_LE(std::stol(m[1].str()), 30) << line;
+}
+
 TEST_F(ReportTest, FinalLineGoesToTheServerWithTheMateCount) {
   nPost = 0;
   nKibitz = 1;
   EXPECT_EQ(Capture(32764, 0, "", 1, 0),
-            "tellics kibitz  7 32764      0    400000 e2e4 e7e5 g1f3 \n\ntellics kibitz Mate in 1");
+            "tellics kibitz  7 100002      0    400000 e2e4 e7e5 g1f3 \n\ntellics kibitz Mate in 1");
   // Mate with the move being played: nothing to announce; not final: no kibitz.
-  EXPECT_EQ(Capture(32766, 0, "", 1, 0), "tellics kibitz  7 32766      0    400000 e2e4 \n\n");
+  EXPECT_EQ(Capture(32766, 0, "", 1, 0), "tellics kibitz  7 100001      0    400000 e2e4 \n\n");
   EXPECT_EQ(Capture(32764, 0, "", 0, 0), "");
   nKibitz = 0;
   nOpponentComputer = 1;
@@ -108,6 +135,6 @@ TEST_F(ReportTest, LongLinesStopAtTheLastWholeMove) {
   EXPECT_NE(line.find(" KNPS)\n"), std::string::npos) << line;
   // Only whole moves: every move text is complete and followed by a blank.
   const std::string moves = line.substr(0, line.rfind('('));
-  EXPECT_TRUE(std::regex_match(moves, std::regex(R"(128 -32000 +\d+ \d+ \(e2e1N\) e7e8Q! (e7e8Q )+)")))
+  EXPECT_TRUE(std::regex_match(moves, std::regex(R"(128 -100383 +\d+ \d+ \(e2e1N\) e7e8Q! (e7e8Q )+)")))
       << line;
 }
