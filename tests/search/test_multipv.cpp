@@ -25,6 +25,8 @@ class RecordingReport final : public SearchReport {
   void FinalMove(const SearchState &, const Move &, int) override {}
   void Poll(const SearchState &) override {}
   void RootMove(const SearchState &, const Move &, int) override {}
+  bool BestLineLast() const override { return bestLast; }
+  bool bestLast = false;
 };
 
 // A scripted root search: answers each call from the script with a one-move
@@ -191,11 +193,13 @@ class MultiPvWindowTest : public MultiPvTest {
     State.nIterDepth = 4;
     State.lines.resize(3);
     const int previous[3] = {50, 30, 10};
-    for (int k = 0; k < 3; k++) State.lines[(size_t)k] = {previous[k], {1, {}}};
+    for (int k = 0; k < 3; k++) State.lines[(size_t)k] = {previous[k], {1, 0, {}}};
     State.nLines = 3;
     State.nPrevScore = 50;
     State.savedPv.count = 1;
     State.savedPv.moves[0] = State.lines[0].pv.moves[0] = MakeTestMove(52, 36);
+    State.lines[1].pv.moves[0] = MakeTestMove(51, 35);   // d2d4
+    State.lines[2].pv.moves[0] = MakeTestMove(62, 45);   // g1f3
   }
 };
 
@@ -231,15 +235,42 @@ TEST_F(MultiPvWindowTest, EachLineHasAWindowAroundItsOwnLastScore) {
   }
 }
 
+// A stop in the middle of an iteration: the lines it finished, then those of
+// the iteration before that repeat none of their first moves, at that depth,
+// so that every line wanted goes out (best last where the report asks so).
 TEST_F(MultiPvWindowTest, AStopKeepsTheLinesFinishedBeforeIt) {
-  results = {45, 60, 5};
-  moves = {"e2e4", "d2d4", "g1f3"};
-  stopAtCall = 1;   // during the second line
-  EXPECT_EQ(SearchIteration(State), 45);
-  EXPECT_EQ(State.nLines, 1);
-  EXPECT_EQ(Text(State.bestMove), "e2e4");
-  ASSERT_EQ(report.lines.size(), 1u);
-  EXPECT_EQ(report.lines[0].first, "e2e4");
+  struct Case {
+    const char *found;                 // the best line's move in the cut iteration
+    bool bestLast;
+    std::vector<Reported> reported;    // depth, rank, score, first move
+  } cases[] = {
+      {"e2e4", false, {{4, 0, 45, "", "e2e4"}, {3, 1, 30, "", "d2d4"}, {3, 2, 10, "", "g1f3"}}},
+      {"d2d4", false, {{4, 0, 45, "", "d2d4"}, {3, 1, 50, "", "e2e4"}, {3, 2, 10, "", "g1f3"}}},
+      {"e2e4", true, {{3, 2, 10, "", "g1f3"}, {3, 1, 30, "", "d2d4"}, {4, 0, 45, "", "e2e4"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.found) + (c.bestLast ? " best last" : ""));
+    SetPreviousLines();
+    calls.clear();
+    report.lines.clear();
+    report.bestLast = c.bestLast;
+    nEngineCommand = COMMAND_NONE;
+    results = {45, 60, 5};
+    moves = {c.found, "g1f3", "g1f3"};
+    stopAtCall = 1;   // during the second line
+    EXPECT_EQ(SearchIteration(State), 45);
+    EXPECT_EQ(State.nLines, 1);
+    EXPECT_EQ(State.nIterDepth, 4);
+    EXPECT_EQ(Text(State.bestMove), c.found);
+    ASSERT_EQ(report.lines.size(), c.reported.size());
+    for (size_t k = 0; k < c.reported.size(); k++) {
+      EXPECT_EQ(report.lines[k].depth, c.reported[k].depth) << k;
+      EXPECT_EQ(report.lines[k].index, c.reported[k].index) << k;
+      EXPECT_EQ(report.lines[k].score, c.reported[k].score) << k;
+      EXPECT_EQ(report.lines[k].first, c.reported[k].first) << k;
+    }
+  }
+  report.bestLast = false;
 
   // A stop during the best line: as in a single-line search, its move stands.
   nEngineCommand = COMMAND_NONE;
