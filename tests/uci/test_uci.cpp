@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <regex>
 #include <string>
@@ -159,6 +160,7 @@ TEST(Uci, HandshakeNamesTheEngineAndItsOptions) {
         "option name Threads type spin default 1 min 1 max 256",
         "option name MultiPV type spin default 1 min 1 max 256",
         "option name UCI_LimitStrength type check default false",
+        "option name UCI_AnalyseMode type check default false",
         "option name UCI_Elo type spin default 1950 min 800 max 1950"})
     EXPECT_TRUE(AnyContains(lines, option)) << option;
   // The identification starts on a line of its own, after the xboard start-up.
@@ -533,6 +535,27 @@ TEST(Uci, BookMovesComeAtOnceWithTheirLineUnlessOwnBookIsOffOrTheSearchIsInfinit
   RemoveTempDir(dir);
 }
 
+// An interface analysing (ChessX's Analyze sends go movetime) sets
+// UCI_AnalyseMode: the position is searched, never answered from the book.
+TEST(Uci, AnalyseModeNeverPlaysFromTheBook) {
+  std::string dir = MakeTempDir();
+  CopyRuntimeFiles(dir);
+  {
+    UciEngine engine(dir, "hashsize=1\n");
+    engine.Send("setoption name UCI_AnalyseMode value true");
+    engine.Send("position startpos");
+    std::vector<std::string> lines = engine.Go("go movetime 300");
+    EXPECT_FALSE(AnyContains(lines, "book move"));
+    EXPECT_TRUE(AnyContains(lines, "info depth 1 ")) << "a search, with its lines";
+    EXPECT_TRUE(Contains(LegalMoves(START_FEN), UciEngine::BestMoveOf(lines)));
+    engine.Send("setoption name UCI_AnalyseMode value false");
+    lines = engine.Go("go movetime 300");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "info string book move");
+  }
+  RemoveTempDir(dir);
+}
+
 namespace {
 
 // One search info line, as GUIs parse it.
@@ -624,6 +647,89 @@ TEST(Uci, SeveralLinesPerDepthAndTheBestIsPlayed) {
                                             R"( seldepth \d+ nodes \d+ nps \d+ hashfull \d+ time \d+)")))
         << lines[lines.size() - 2];
   }
+}
+
+namespace {
+
+// The moves of a pv, and whether each is legal after those before it.
+std::vector<std::string> PvMoves(const std::string &line) {
+  std::vector<std::string> moves;
+  size_t at = line.find(" pv ");
+  if (at == std::string::npos) return moves;
+  std::string rest = line.substr(at + 4);
+  for (size_t p = 0; p < rest.size();) {
+    size_t end = rest.find(' ', p);
+    if (end == std::string::npos) end = rest.size();
+    moves.push_back(rest.substr(p, end - p));
+    p = end + 1;
+  }
+  return moves;
+}
+
+const std::vector<std::string> ITALIAN = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "f8c5", "d2d3", "g8f6",
+                                          "e1g1", "d7d6", "c2c3", "e8g8", "h2h3", "c5b6", "f1e1", "c6a5"};
+
+std::string PositionLine(const std::vector<std::string> &moves) {
+  std::string line = "position startpos moves";
+  for (const std::string &m : moves) line += " " + m;
+  return line;
+}
+
+}  // namespace
+
+// Lines cut short at a table hit go on from the table: every line shown is
+// legal move by move, seldepth is never below its length, and no line is a
+// stump far shorter than its depth.
+TEST(Uci, LinesAreAsLongAsTheSearchKnowsThem) {
+  UciEngine engine;
+  engine.Send("setoption name Hash value 16");
+  engine.Send("setoption name MultiPV value 3");
+  engine.Send(PositionLine(ITALIAN));
+  const std::vector<std::string> lines = engine.Go("go depth 9", 60000);
+  int checked = 0;
+  for (const std::string &l : lines) {
+    std::smatch m;
+    if (!std::regex_search(l, m, std::regex(R"(^info depth (\d+) seldepth (\d+) multipv \d+ )"))) continue;
+    const int depth = std::stoi(m[1]), seldepth = std::stoi(m[2]);
+    const std::vector<std::string> pv = PvMoves(l);
+    EXPECT_GE(seldepth, (int)pv.size()) << l;
+    if (depth >= 4) {
+      EXPECT_GE((int)pv.size(), depth / 2) << l;
+    }
+    std::vector<std::string> played = ITALIAN;
+    for (const std::string &move : pv) {
+      ASSERT_TRUE(Contains(LegalMoves(START_FEN, played), move)) << move << " in " << l;
+      played.push_back(move);
+    }
+    checked++;
+  }
+  EXPECT_EQ(checked, 27);
+}
+
+// A search stopped in the middle of an iteration of three lines sends all
+// three at the end, in order, with first moves of their own: the interface
+// keeps no line of the depth before that repeats line 1's move.
+TEST(Uci, AStoppedSearchSendsEveryLineAtTheEnd) {
+  UciEngine engine;
+  engine.Send("setoption name MultiPV value 3");
+  engine.Send(PositionLine(ITALIAN));
+  engine.Send("go infinite");
+  std::vector<std::string> lines = engine.Until("info depth 7 seldepth");
+  engine.Send("stop");
+  const std::vector<std::string> rest = engine.Until("bestmove ");
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  const std::vector<InfoLine> infos = SearchInfoLines(lines);
+  ASSERT_GE(infos.size(), 3u);
+  const size_t n = infos.size();
+  for (int k = 0; k < 3; k++) EXPECT_EQ(infos[n - 3 + (size_t)k].multipv, k + 1);
+  EXPECT_NE(infos[n - 3].first, infos[n - 2].first);
+  EXPECT_NE(infos[n - 3].first, infos[n - 1].first);
+  EXPECT_NE(infos[n - 2].first, infos[n - 1].first);
+  EXPECT_EQ(UciEngine::BestMoveOf(lines), infos[n - 3].first);
+  // Line 1 goes out once per depth.
+  std::map<int, int> best;
+  for (const InfoLine &i : infos) best[i.depth] += i.multipv == 1;
+  for (const auto &[depth, count] : best) EXPECT_LE(count, 1) << "depth " << depth;
 }
 
 // Once a search has run a second, the root move being searched is named.
