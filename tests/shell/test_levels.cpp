@@ -88,7 +88,7 @@ long long Field(const std::string &line, const std::string &word) {
 std::vector<std::string> WithoutTimes(std::vector<std::string> lines) {
   static const std::regex uciTimes(" (nps|time) [0-9]+");
   static const std::regex xboardTime("^( *[0-9]+ +-?[0-9]+) +[0-9]+ ");
-  static const std::regex speed(" *\\([0-9]+ KNPS\\)| +$");
+  static const std::regex speed(" *\\([0-9]+ K?NPS\\)| +$");
   lines.erase(std::remove_if(lines.begin(), lines.end(),
                              [](const std::string &line) { return line.find(" currmove ") != std::string::npos; }),
               lines.end());

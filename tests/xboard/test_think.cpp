@@ -472,11 +472,12 @@ TEST_F(ThinkCycle, AnalysisShowsOneLinePerFirstMoveAtEachDepth) {
       if (l.depth == depth) at.push_back(l);
     ASSERT_EQ(at.size(), 3u);
     EXPECT_TRUE(at[0].first != at[1].first && at[1].first != at[2].first && at[0].first != at[2].first);
-    EXPECT_GE(at[0].score, at[1].score);
-    EXPECT_GE(at[1].score, at[2].score);
+    // Worst first: the last line of a depth, the one xboard keeps, is the best.
+    EXPECT_LE(at[0].score, at[1].score);
+    EXPECT_LE(at[1].score, at[2].score);
     for (const Line &l : at) EXPECT_TRUE(IsLegal(fen, l.first)) << l.first;
   }
-  EXPECT_EQ(lines[0].first, "d1d5");
+  EXPECT_EQ(lines[2].first, "d1d5");
 
   // Back to one line: a depth with a single line, which three lines per depth never show.
   engine.Send("option MultiPV=1");
