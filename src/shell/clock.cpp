@@ -27,6 +27,9 @@ int nTimeSeen = 0;
 
 namespace {
 bool bOwnControlEnds = false;  // the move the own clock is budgeting ends a control of moves
+
+// Moves of the side to move up to the next control of a level of nLevelMoves.
+int MovesToControl() { return nLevelMoves - ((nGameMove / 2) % nLevelMoves); }
 }  // namespace
 
 namespace {
@@ -141,7 +144,7 @@ int ComputeThinkBudget(int clockCentiseconds, int movesToGo) {
     budget = left / movesToGo;
   } else if (nLevelMoves > 0) {
     // Each side has made half the plies (rounded down) of this control's moves.
-    nMovesToGo = nLevelMoves - ((nGameMove / 2) % nLevelMoves);
+    nMovesToGo = MovesToControl();
     budget = left / nMovesToGo;
   } else {
     budget = left / divisor;
@@ -234,7 +237,7 @@ void ResetOwnClock() {
 void BudgetFromOwnClock() {
   if (nTimeSeen || nFixedTime || nDepthLimited) return;
   nThinkTime = ComputeThinkBudget(nOwnClockMs / 10);
-  bOwnControlEnds = nLevelMoves > 0 && nLevelMoves - (((nGameMove + 1) / 2) % nLevelMoves) == 1;
+  bOwnControlEnds = nLevelMoves > 0 && MovesToControl() == 1;
   nPollMask = PollMaskForBudget(nThinkTime);
   LogPrint("no time command: own clock %d ms, nThinkTime = %d\n", nOwnClockMs, nThinkTime);
 }
