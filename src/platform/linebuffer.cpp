@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-bool LineBuffer::ReadWouldNotWait() const {
-  return (length > 0 && memchr(bytes, '\n', (size_t)length) != nullptr) || length >= (int)sizeof bytes - 1 ||
-         ended || failed;
+bool LineBuffer::HoldsLine() const {
+  return (length > 0 && memchr(bytes, '\n', (size_t)length) != nullptr) || length >= (int)sizeof bytes - 1;
 }
+
+bool LineBuffer::ReadWouldNotWait() const { return HoldsLine() || ended || failed; }
 
 int LineBuffer::Take(char *buf, int count) {
   for (int i = 0; i < count; i++) buf[i] = bytes[i] ? bytes[i] : LINE_NUL_STAND_IN;

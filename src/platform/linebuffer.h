@@ -18,6 +18,7 @@ struct LineBuffer {
   int Room() const { return (int)sizeof bytes - length; }
   // A read now would not wait: a whole line, a full buffer, or nothing more to come.
   bool ReadWouldNotWait() const;
+  bool HoldsLine() const;   // a whole line or a full buffer waits
   // The next line (at most size-1 characters, newline kept, NUL bytes as
   // LINE_NUL_STAND_IN) into buf: its length, 0 at the end of input, -1 when
   // the input failed, or LINE_NEEDS_MORE when only more input can complete it.

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/linebuffer.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -31,6 +32,10 @@ namespace {
 
 int nStdinIsPipe = 1;
 LineBuffer Input;   // bytes read from fd 0 but not yet handed out as lines
+// Input holds a whole line: kept by the reading thread for InputPending's other threads.
+std::atomic<bool> bLineHeld{false};
+
+void NoteLineHeld() { bLineHeld.store(Input.HoldsLine(), std::memory_order_relaxed); }
 
 // One read(2) into the free part of the buffer; blocks when nothing is there.
 void FillBuffer() {
@@ -39,6 +44,7 @@ void FillBuffer() {
     ssize_t n = read(0, Input.bytes + Input.length, (size_t)Input.Room());
     if (n > 0) {
       Input.length += (int)n;
+      NoteLineHeld();
       return;
     }
     if (n == 0) {
@@ -94,9 +100,18 @@ int InputAvailable() {
 int ReadInputLine(char *buf, int size) {
   for (;;) {
     int got = Input.NextLine(buf, size);
-    if (got != LINE_NEEDS_MORE) return got;
+    if (got != LINE_NEEDS_MORE) {
+      NoteLineHeld();
+      return got;
+    }
     FillBuffer();
   }
+}
+
+int InputPending() {
+  if (bLineHeld.load(std::memory_order_relaxed)) return 1;
+  struct pollfd pfd = {0, POLLIN, 0};
+  return poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0;
 }
 
 void DiscardPendingInput() {
@@ -105,6 +120,7 @@ void DiscardPendingInput() {
   if (!isatty(0)) return;
   tcflush(0, TCIFLUSH);
   Input.Clear();
+  NoteLineHeld();
 }
 
 

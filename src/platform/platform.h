@@ -15,6 +15,10 @@ int StdinIsPipe();                    // 1 when standard input is not a terminal
 // Non-zero when a whole line, a full buffer or the end of input can be read
 // without waiting; a partial line does not count, so a search never blocks on it.
 int InputAvailable();
+// Non-zero when input has come that no line read has taken yet: a whole line
+// waiting, or bytes that the system holds. Unlike InputAvailable it may be
+// asked from any thread, reads nothing, and the end of input does not count.
+int InputPending();
 // Read one line (at most size-1 characters, newline kept) waiting for it.
 // Returns the number of bytes stored, 0 at end of input, -1 on a read error.
 // A longer line is returned in pieces; the rest comes with the next call.

@@ -13,7 +13,7 @@
 //     engine and its search stay on one thread.
 #include "platform/platform.h"
 #include "platform/linebuffer.h"
-
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +43,8 @@ int nReaderDone = 0;        // the reader thread met the end of input or an erro
 // reader-thread mode every access holds BufferLock; the thread only appends,
 // the engine only takes from the front.
 LineBuffer Input;
+// Input holds a whole line: kept wherever the buffer changes, for InputPending's other threads.
+std::atomic<bool> bLineHeld{false};
 SRWLOCK BufferLock = SRWLOCK_INIT;
 CONDITION_VARIABLE BufferChanged = CONDITION_VARIABLE_INIT;
 
@@ -76,7 +78,10 @@ static_assert(WIN_ERROR_HANDLE_EOF == ERROR_HANDLE_EOF && WIN_ERROR_BROKEN_PIPE 
 // What a ReadFile (or a failed PeekNamedPipe, as ok 0) brought, into the buffer.
 void TakeRead(BOOL ok, DWORD got, const char *chunk) {
   switch (JudgeRead(ok != 0, got, ok ? 0 : GetLastError(), nInputKind)) {
-    case READ_GOT_BYTES: Append(chunk, (int)got); break;
+    case READ_GOT_BYTES:
+      Append(chunk, (int)got);
+      bLineHeld.store(Input.HoldsLine(), std::memory_order_relaxed);
+      break;
     case READ_GOT_NOTHING: break;
     case READ_AT_END: Input.ended = 1; break;
     case READ_FAILED: Input.failed = 1; break;
@@ -142,6 +147,7 @@ void DetectInput() {
   nReaderStarted = 0;
   nReaderDone = 0;
   Input = LineBuffer();
+  bLineHeld.store(false, std::memory_order_relaxed);
   StdinHandle = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (StdinHandle != INVALID_HANDLE_VALUE && StdinHandle != nullptr && GetConsoleMode(StdinHandle, &mode)) {
@@ -218,6 +224,14 @@ int InputAvailable() {
   return Input.ReadWouldNotWait();
 }
 
+int InputPending() {
+  if (bLineHeld.load(std::memory_order_relaxed)) return 1;
+  // The reader thread's bytes are in the buffer already; a pipe's wait in it.
+  if (!nInputDetected || nUseReaderThread) return 0;
+  DWORD avail = 0;
+  return PeekNamedPipe(StdinHandle, nullptr, 0, nullptr, &avail, nullptr) && avail > 0;
+}
+
 int ReadInputLine(char *buf, int size) {
   EnsureInput();
   StartReader();
@@ -225,6 +239,7 @@ int ReadInputLine(char *buf, int size) {
   for (;;) {
     int got = Input.NextLine(buf, size);
     if (got != LINE_NEEDS_MORE) {
+      bLineHeld.store(Input.HoldsLine(), std::memory_order_relaxed);
       if (nUseReaderThread) WakeAllConditionVariable(&BufferChanged);  // room again for the thread
       return got;
     }
@@ -243,6 +258,7 @@ void DiscardPendingInput() {
   FlushConsoleInputBuffer(StdinHandle);
   Locked lock;
   Input.Clear();
+  bLineHeld.store(false, std::memory_order_relaxed);
 }
 
 // No folder is fixed at build time on Windows: the engine's files lie beside

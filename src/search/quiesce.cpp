@@ -79,7 +79,7 @@ int Quiesce(SearchState &s, int alpha, int beta, PvRecord &pv) {
   pv.endsAtTableHit = 0;
   if (s.nQuiescencePly != 0) s.nNodes++;
   if (s.nPly > s.nSelDepth) s.nSelDepth = s.nPly;
-  if (PollDue(s.nNodes)) s.report->Poll(s);
+  if (PollDueFor(s)) s.report->Poll(s);
   if (StopRequested()) return 0;
 
   // The window clamps the evaluation, and a clamped score can never fall

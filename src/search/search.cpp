@@ -136,7 +136,7 @@ int Search(SearchState &s, int depth, int alpha, int beta, PvRecord &pv, int aft
   pv.count = 0;
   pv.endsAtTableHit = 0;
 
-  if (PollDue(s.nNodes)) s.report->Poll(s);
+  if (PollDueFor(s)) s.report->Poll(s);
   if (StopRequested()) return 0;
 
   const uint64_t sig = pos.sigPosition;

@@ -160,6 +160,14 @@ extern Move TablebaseRootMoves[MAX_MOVES];
 extern int nTablebaseRootMoves;          // 0: the tables do not decide the root
 extern int nTablebaseRootScore;          // the kept moves' score for the side to move
 
+// A helper thread (s.root set) also comes to its poll point every
+// HELPER_POLL_MASK + 1 nodes, so that it soon sees when to leave the cores to
+// the main thread (search/threads.h).
+constexpr uint64_t HELPER_POLL_MASK = 0x3ff;
+inline bool PollDueFor(const SearchState &s) {
+  return PollDue(s.nNodes) || (s.root != nullptr && (s.nNodes & HELPER_POLL_MASK) == 0);
+}
+
 // Debug check at the entry of every search node: a proper window inside the full
 // one, and the ply and history inside their arrays. Compiled out of release builds.
 inline void AssertNodeEntry(const SearchState &s, int alpha, int beta) {

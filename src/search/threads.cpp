@@ -23,6 +23,25 @@ std::atomic<uint64_t> MainNodes{0};            // the main thread's count as las
 
 uint64_t PublishedNodes() { return MainNodes.load(std::memory_order_relaxed) + HelperNodes(); }
 
+// The main thread's polls of the running think: how many, and the tick of the
+// last (0: none yet, so helpers of a search nobody polls never pause).
+std::atomic<uint32_t> MainPolls{0};
+std::atomic<uint32_t> MainPollTick{0};
+// A main thread that has not polled for this long while input waits is starved.
+constexpr uint32_t MAIN_POLL_LATE_MS = 50;
+// A paused helper looks again this often, and goes on after at most this long.
+constexpr auto HELPER_PAUSE_STEP = std::chrono::milliseconds(1);
+constexpr int HELPER_PAUSE_STEPS = 100;
+
+// Leaves the cores to the main thread until it polls, when it is late and input waits.
+void YieldToLateMainPoll() {
+  const uint32_t last = MainPollTick.load(std::memory_order_relaxed);
+  if (last == 0 || (uint32_t)(TickCount() - last) < MAIN_POLL_LATE_MS || !InputPending()) return;
+  const uint32_t polls = MainPolls.load(std::memory_order_relaxed);
+  for (int i = 0; i < HELPER_PAUSE_STEPS && MainPolls.load(std::memory_order_relaxed) == polls && !StopRequested(); i++)
+    std::this_thread::sleep_for(HELPER_PAUSE_STEP);
+}
+
 // A helper's report: no lines, no input; at the poll points it publishes its
 // node and tablebase-hit counts, which the main thread adds to its own. Once
 // the think's node limit is spent it searches no further: it waits for the
@@ -35,6 +54,7 @@ class HelperReport final : public SearchReport {
   void Poll(const SearchState &s) override {
     nodes_.store(s.nNodes, std::memory_order_relaxed);
     tbHits_.store(s.nTbHits, std::memory_order_relaxed);
+    YieldToLateMainPoll();
     if (!NodeLimit || PublishedNodes() < NodeLimit) return;
     // A ponder search runs on past the limit, as the main thread does.
     while (!StopRequested() && nEngineMode.load(std::memory_order_relaxed) != ENGINE_PONDERING)
@@ -119,6 +139,7 @@ void StartHelpers(int threads, uint64_t nodeLimit) {
   MainNodes.store(0, std::memory_order_relaxed);
 
   bStopHelpers = false;
+  MainPollTick.store(0, std::memory_order_relaxed);
   for (auto &h : Helpers) {
     h->completedDepth = 0;
     h->completedScore = SCORE_NONE;
@@ -168,4 +189,9 @@ bool TakeBetterHelperLine(SearchState &s, int depth, int *score) {
   s.savedPv = best->completedPv;
   *score = best->completedScore;
   return true;
+}
+
+void NoteMainPoll() {
+  MainPolls.fetch_add(1, std::memory_order_relaxed);
+  MainPollTick.store(TickCount() | 1, std::memory_order_relaxed);
 }

@@ -38,3 +38,11 @@ void PublishMainNodes(const SearchState &s);
 // move and line (bestMove, currentPv, savedPv) and *score its score. The move
 // played then comes from the deepest search that found something better.
 bool TakeBetterHelperLine(SearchState &s, int depth, int *score);
+
+// ---- The main thread's polls ----
+// The front end calls this at each poll of the think's own search. When the
+// main thread has not polled for a while and input waits (more threads than
+// cores starve it), the helpers pause at their polls until it has: a command
+// such as isready or ping is answered without waiting on the helpers' share
+// of the cores.
+void NoteMainPoll();

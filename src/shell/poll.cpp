@@ -45,6 +45,7 @@ void HoldLevelMove() {
 
 void PollDuringSearch(const SearchState &s) {
   PublishMainNodes(s);
+  NoteMainPoll();
   ReadWaitingLine();
   if (nLevelNodes && SearchedNodes(s) >= nLevelNodes) HoldLevelMove();
   if (nEngineMode != ENGINE_ANALYZING && !CheckTime(s) && nEngineCommand != COMMAND_ABORT)
