@@ -250,7 +250,7 @@ bool IsMaterialDraw(const Position &pos) {
 // the board admits at most 16 pieces a side.
 void StoreEval(uint64_t sig, int score) {
   if (!EvalHashTable) return;
-  SharedSlot &slot = EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)];
+  SharedSlot &slot = EvalHashTable[sig & nEvalHashMask];
   if (LiveSig(slot) == sig) {
     if (nLog) CountHashStat(nEvalHashBails);
     return;
@@ -266,7 +266,7 @@ int Evaluate(Position &pos, int alpha, int beta) {
   if (EvalHashTable) {
     if (nLog) CountHashStat(nEvalHashProbes);
     // A stale slot only matches the signature 0, as an all-zero slot would: score 0.
-    const CacheRecord cached = ReadCacheSlot(EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)], nEvalGeneration);
+    const CacheRecord cached = ReadCacheSlot(EvalHashTable[sig & nEvalHashMask], nEvalGeneration);
     if (cached.key == sig) {
       if (nLog) CountHashStat(nEvalHashHits);
       return std::clamp<int>(cached.score, alpha, beta);

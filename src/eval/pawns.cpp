@@ -117,7 +117,7 @@ uint64_t PawnCacheKey(const Position &pos) {
 int EvaluatePawns(const Position &pos, uint64_t key) {
   SharedSlot *slot = nullptr;
   if (PawnHashTable) {
-    slot = &PawnHashTable[key & (PAWN_HASH_SLOTS - 1)];
+    slot = &PawnHashTable[key & nPawnHashMask];
     if (nLog) CountHashStat(nHashProbes);
     // A stale slot only matches the key 0, as an all-zero slot would: score 0.
     const CacheRecord cached = ReadCacheSlot(*slot, nPawnGeneration);

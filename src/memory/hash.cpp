@@ -17,6 +17,7 @@ uint8_t nHashGeneration = 1;
 StatCounter nHashSaves, nHashBails, nHashProbes, nHashHits, nHashReturns, nHashZeroes;
 SharedSlot *EvalHashTable = nullptr;
 SharedSlot *PawnHashTable = nullptr;
+uint32_t nEvalHashMask = EVAL_HASH_SLOTS - 1, nPawnHashMask = PAWN_HASH_SLOTS - 1;
 uint8_t nEvalGeneration = 1, nPawnGeneration = 1;
 StatCounter nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBails;
 
@@ -26,8 +27,9 @@ size_t HashBytes = 0;
 bool bTablesTouched = false;   // the allocated tables' pages are in memory
 constexpr uint64_t HASHFULL_SAMPLE = 1000;  // slots HashFullPerMille reads
 
-constexpr size_t EVAL_HASH_BYTES = size_t(EVAL_HASH_SLOTS) * sizeof(SharedSlot);
-constexpr size_t PAWN_HASH_BYTES = size_t(PAWN_HASH_SLOTS) * sizeof(SharedSlot);
+// The caches' sizes for the next allocation, and those of the allocated ones.
+uint32_t nEvalSlots = EVAL_HASH_SLOTS, nPawnSlots = PAWN_HASH_SLOTS;
+size_t EvalHashBytes = 0, PawnHashBytes = 0;
 
 // A record's fields after the signature, as one word, and back.
 uint64_t PackEntry(const HashEntry &e) {
@@ -43,18 +45,18 @@ HashEntry UnpackEntry(uint64_t signature, uint64_t data) {
 }
 static_assert(sizeof(HashEntry) == sizeof(uint64_t) + sizeof(uint64_t) && offsetof(HashEntry, score) == 8,
               "a record packs into one word after its signature");
-static_assert(EVAL_HASH_BYTES == 33554432, "eval cache is 32 MB");
-static_assert(PAWN_HASH_BYTES == 16777216, "pawn cache is 16 MB");
+static_assert(size_t(EVAL_HASH_SLOTS) * sizeof(SharedSlot) == 33554432, "eval cache is 32 MB");
+static_assert(size_t(PAWN_HASH_SLOTS) * sizeof(SharedSlot) == 16777216, "pawn cache is 16 MB");
 
 void ReleaseTables() {
   FreeTable(HashTable, HashBytes);
-  FreeTable(EvalHashTable, EVAL_HASH_BYTES);
-  FreeTable(PawnHashTable, PAWN_HASH_BYTES);
+  FreeTable(EvalHashTable, EvalHashBytes);
+  FreeTable(PawnHashTable, PawnHashBytes);
   HashTable = nullptr;
   EvalHashTable = nullptr;
   PawnHashTable = nullptr;
   nHashMask = 0;
-  HashBytes = 0;
+  HashBytes = EvalHashBytes = PawnHashBytes = 0;
   bTablesTouched = false;
   // Fresh memory is all generation 0, older than any live one.
   nHashGeneration = nEvalGeneration = nPawnGeneration = 1;
@@ -84,13 +86,19 @@ bool AllocateHashTables() {
     HashBytes = bytes;
   }
 
+  EvalHashBytes = size_t(nEvalSlots) * sizeof(SharedSlot);
   LogPrint("allocating eval hash table of %lld (%dMB) size, each entry is %d bytes\n",
-           (long long)EVAL_HASH_BYTES, (int)(EVAL_HASH_BYTES >> 20), (int)sizeof(SharedSlot));
-  EvalHashTable = static_cast<SharedSlot *>(AllocateTable(EVAL_HASH_BYTES));
+           (long long)EvalHashBytes, (int)(EvalHashBytes >> 20), (int)sizeof(SharedSlot));
+  EvalHashTable = static_cast<SharedSlot *>(AllocateTable(EvalHashBytes));
+  nEvalHashMask = nEvalSlots - 1;
+  if (!EvalHashTable) EvalHashBytes = 0;
 
+  PawnHashBytes = size_t(nPawnSlots) * sizeof(SharedSlot);
   LogPrint("allocating pawn hash table of %lld (%dMB) size, each entry is %d bytes\n",
-           (long long)PAWN_HASH_BYTES, (int)(PAWN_HASH_BYTES >> 20), (int)sizeof(SharedSlot));
-  PawnHashTable = static_cast<SharedSlot *>(AllocateTable(PAWN_HASH_BYTES));
+           (long long)PawnHashBytes, (int)(PawnHashBytes >> 20), (int)sizeof(SharedSlot));
+  PawnHashTable = static_cast<SharedSlot *>(AllocateTable(PawnHashBytes));
+  nPawnHashMask = nPawnSlots - 1;
+  if (!PawnHashTable) PawnHashBytes = 0;
 
   // Fresh pages from the system are zero: the tables start empty without a pass over them.
   return HashTable != nullptr;
@@ -117,19 +125,27 @@ bool ResizeHashTable(uint64_t entries) {
   return true;
 }
 
+void SetCacheSlots(uint32_t evalSlots, uint32_t pawnSlots) {
+  nEvalSlots = evalSlots;
+  nPawnSlots = pawnSlots;
+}
+
+uint32_t EvalCacheSlots() { return nEvalSlots; }
+uint32_t PawnCacheSlots() { return nPawnSlots; }
+
 // A clear costs nothing but a new generation; no page of the tables is touched.
 void ClearHashTables(int pawnsToo) {
   nHashGeneration = NextGeneration(nHashGeneration, HASH_LAST_GENERATION, HashTable, HashBytes);
-  nEvalGeneration = NextGeneration(nEvalGeneration, CACHE_LAST_GENERATION, EvalHashTable, EVAL_HASH_BYTES);
+  nEvalGeneration = NextGeneration(nEvalGeneration, CACHE_LAST_GENERATION, EvalHashTable, EvalHashBytes);
   if (pawnsToo)
-    nPawnGeneration = NextGeneration(nPawnGeneration, CACHE_LAST_GENERATION, PawnHashTable, PAWN_HASH_BYTES);
+    nPawnGeneration = NextGeneration(nPawnGeneration, CACHE_LAST_GENERATION, PawnHashTable, PawnHashBytes);
 }
 
 void TouchHashTables() {
   if (bTablesTouched) return;
   PrefaultTable(HashTable, HashBytes);
-  PrefaultTable(EvalHashTable, EVAL_HASH_BYTES);
-  PrefaultTable(PawnHashTable, PAWN_HASH_BYTES);
+  PrefaultTable(EvalHashTable, EvalHashBytes);
+  PrefaultTable(PawnHashTable, PawnHashBytes);
   bTablesTouched = true;
 }
 

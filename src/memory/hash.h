@@ -110,11 +110,19 @@ int HashFullPerMille();
 // score for the side to move; the pawn cache: the pawn key, score from White's
 // point of view) with data = score (16 bits) | generation << 16. A slot of
 // another generation than its cache's reads as empty (see the generations above).
+// Their usual sizes; xboard's memory command may make them smaller.
 constexpr uint32_t EVAL_HASH_SLOTS = 2097152;   // 32 MiB
 constexpr uint32_t PAWN_HASH_SLOTS = 1048576;   // 16 MiB
+constexpr uint32_t CACHE_SLOTS_PER_MB = 65536;  // 16-byte slots in a megabyte of cache
 
 extern SharedSlot *EvalHashTable;   // allocated by AllocateHashTables; null when absent
 extern SharedSlot *PawnHashTable;   // allocated by AllocateHashTables; null when absent
+// Slot masks of the allocated caches, fixed at allocation as nHashMask is.
+extern uint32_t nEvalHashMask, nPawnHashMask;
+// The caches' sizes in slots (powers of two) from the next AllocateHashTables on.
+void SetCacheSlots(uint32_t evalSlots, uint32_t pawnSlots);
+uint32_t EvalCacheSlots();                  // the size the next allocation gives the evaluation cache
+uint32_t PawnCacheSlots();                  // and the pawn cache
 extern uint8_t nEvalGeneration, nPawnGeneration;   // generations of live cache slots (1..255)
 
 // A cache slot as a probe sees it: key 0 and score 0 for a slot of an old generation.
@@ -138,8 +146,8 @@ extern StatCounter nEvalHashProbes, nEvalHashHits, nEvalHashSaves, nEvalHashBail
 
 // Starts loading sig's evaluation-cache slot (see PrefetchHash).
 inline void PrefetchEval(uint64_t sig) {
-  if (EvalHashTable) __builtin_prefetch(&EvalHashTable[sig & (EVAL_HASH_SLOTS - 1)]);
+  if (EvalHashTable) __builtin_prefetch(&EvalHashTable[sig & nEvalHashMask]);
 }
 inline void PrefetchPawns(uint64_t key) {
-  if (PawnHashTable) __builtin_prefetch(&PawnHashTable[key & (PAWN_HASH_SLOTS - 1)]);
+  if (PawnHashTable) __builtin_prefetch(&PawnHashTable[key & nPawnHashMask]);
 }

@@ -13,6 +13,7 @@
 #include "tablebase/quiet.h"
 
 int nEgtbAvailable = 0;
+int nEgtbPiecesFound = 0;
 
 namespace {
 
@@ -26,6 +27,7 @@ constexpr int TB_WDL_FRACTION = 64;           // out of 128: an even split
 
 // One self-test position, king first in each list.
 struct Sample {
+  int nPieces;
   const char *szLogLine;
   unsigned nSide;
   unsigned nWhiteSquares[4];
@@ -35,13 +37,13 @@ struct Sample {
 };
 
 const Sample Samples[3] = {
-  {"\n3-man test -- 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n", tb_WHITE_TO_MOVE,
+  {3, "\n3-man test -- 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n", tb_WHITE_TO_MOVE,
    {tb_E1, tb_E2, tb_NOSQUARE}, {tb_KING, tb_PAWN, tb_NOPIECE},
    {tb_E8, tb_NOSQUARE}, {tb_KING, tb_NOPIECE}},
-  {"4-man test -- 8/8/8/p7/1k6/8/4P3/4K3 b - - 0 1\n", tb_BLACK_TO_MOVE,
+  {4, "4-man test -- 8/8/8/p7/1k6/8/4P3/4K3 b - - 0 1\n", tb_BLACK_TO_MOVE,
    {tb_E1, tb_E2, tb_NOSQUARE}, {tb_KING, tb_PAWN, tb_NOPIECE},
    {tb_B4, tb_A5, tb_NOSQUARE}, {tb_KING, tb_PAWN, tb_NOPIECE}},
-  {"5-man test -- 8/3p4/3k4/8/8/8/2P1P3/4K3 b - - 0 1\n", tb_BLACK_TO_MOVE,
+  {5, "5-man test -- 8/3p4/3k4/8/8/8/2P1P3/4K3 b - - 0 1\n", tb_BLACK_TO_MOVE,
    {tb_E1, tb_E2, tb_C2, tb_NOSQUARE}, {tb_KING, tb_PAWN, tb_PAWN, tb_NOPIECE},
    {tb_D6, tb_D7, tb_NOSQUARE}, {tb_KING, tb_PAWN, tb_NOPIECE}},
 };
@@ -71,6 +73,7 @@ int RunSample(const Sample &s) {
   int ok = tb_probe_hard(s.nSide, tb_NOSQUARE, tb_NOCASTLE, s.nWhiteSquares, s.nBlackSquares,
                          s.nWhitePieces, s.nBlackPieces, &info, &plies);
   nEgtbAvailable = ok ? 1 : 0;
+  if (ok) nEgtbPiecesFound = s.nPieces;
   if (!nLog) return 0;
   if (!ok) {
     LogPrint("Tablebase info not available\n\n");
@@ -136,6 +139,7 @@ bool BuildTablebaseInput(const Position &pos, TablebaseInput &in) {
 void InitTablebases() {
   if (nTablebaseSetUp) ShutdownTablebases();
   int fatal = 0;
+  nEgtbPiecesFound = 0;
   {
     QuietStdio quiet;
     TablebasePaths = tbpaths_init();

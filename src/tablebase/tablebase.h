@@ -4,6 +4,9 @@
 #include "board/board.h"
 
 extern int nEgtbAvailable;                // the five-piece sample answered at start-up
+// The pieces of the largest sample that answered at set-up (3, 4 or 5; 0 none): a set
+// found but not in use, such as Debian's 3-piece one, shows here.
+extern int nEgtbPiecesFound;
 
 void InitTablebases();                    // folders, cache, self-test with log lines
 // -1 not in use, 1 no answer, 0 draw, 32767-plies side to move mates, plies-32767 mated.
