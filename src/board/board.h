@@ -303,6 +303,9 @@ void SquareText(char *buf, int sq);                        // "e4"
 // Index of the legal move whose text (in that style) matches word
 // (case-insensitive, over the move's length), or -1.
 int MatchMoveText(const Move *list, int count, const char *word, int style = 0);
+// The same, where the move's text must be the whole word: "e2e4x", "e2e4e5" and a
+// promotion letter on a move that does not promote match nothing.
+int MatchWholeMoveText(const Move *list, int count, const char *word, int style = 0);
 
 // ---- FEN ----
 void CastlingFromPlacement(Position &pos);

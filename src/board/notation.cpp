@@ -3,6 +3,7 @@
 #include "board/board.h"
 
 #include <cctype>
+#include <cstring>
 
 void SquareText(char *buf, int sq) {
   buf[0] = (char)('a' + FileOf(sq & 63));
@@ -48,4 +49,11 @@ int MatchMoveText(const Move *list, int count, const char *word, int style) {
     if (!text[n]) return i;
   }
   return -1;
+}
+
+int MatchWholeMoveText(const Move *list, int count, const char *word, int style) {
+  const int index = MatchMoveText(list, count, word, style);
+  char text[16];
+  if (index < 0 || std::strlen(MoveText(text, list[index], style)) != std::strlen(word)) return -1;
+  return index;
 }

@@ -22,33 +22,42 @@ TEST_F(NotationTest, MoveText) {
   EXPECT_STREQ(buf, "h1");
 }
 
+// MatchMoveText takes a word that begins with a move; MatchWholeMoveText only
+// the move's own text.
 TEST_F(NotationTest, MatchMoveText) {
+  const char *START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
   struct Case {
-    const char *fen, *word, *match;  // match: text of the matched move, or null for none
+    const char *fen, *word, *match, *whole;  // text of the matched move, or null for none
   } cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "E2E4", "e2e4"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4+!?", "e2e4"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e5", nullptr},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e", nullptr},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "", nullptr},
-      {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8", nullptr},
-      {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8n", "a7a8N"},
-      {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8qx", "a7a8Q"},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1", "e1g1"},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "O-O", nullptr},
+      {START, "E2E4", "e2e4", "e2e4"},
+      {START, "e2e4+!?", "e2e4", nullptr},
+      {START, "e2e4x", "e2e4", nullptr},
+      {START, "e2e4e5", "e2e4", nullptr},
+      {START, "b2b4q", "b2b4", nullptr},
+      {START, "e2e5", nullptr, nullptr},
+      {START, "e2e", nullptr, nullptr},
+      {START, "", nullptr, nullptr},
+      {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8", nullptr, nullptr},
+      {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8n", "a7a8N", "a7a8N"},
+      {"4k3/P7/8/8/8/8/8/4K3 w - -", "a7a8qx", "a7a8Q", nullptr},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1", "e1g1", "e1g1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "O-O", nullptr, nullptr},
   };
   for (const Case &c : cases) {
     Position pos;
     if (!LoadFen(c.fen, pos)) continue;
     Move list[MAX_MOVES];
     int n = GenerateMoves(pos, list, 0);
-    int i = MatchMoveText(list, n, c.word);
-    char buf[16];
-    if (c.match) {
-      ASSERT_GE(i, 0) << c.word;
-      EXPECT_STREQ(MoveText(buf, list[i], 0), c.match) << c.word;
-    } else {
-      EXPECT_EQ(i, -1) << c.word;
+    for (bool whole : {false, true}) {
+      int i = whole ? MatchWholeMoveText(list, n, c.word) : MatchMoveText(list, n, c.word);
+      const char *match = whole ? c.whole : c.match;
+      char buf[16];
+      if (match) {
+        ASSERT_GE(i, 0) << c.word << " whole " << whole;
+        EXPECT_STREQ(MoveText(buf, list[i], 0), match) << c.word;
+      } else {
+        EXPECT_EQ(i, -1) << c.word << " whole " << whole;
+      }
     }
   }
   EXPECT_EQ(MatchMoveText(nullptr, 0, "e2e4"), -1);
