@@ -31,6 +31,8 @@ for threads in 2 4; do
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66" TOLVANE_TEST_QUICK=1 \
     TOLVANE_TEST_THREADS=$threads ./tests/test_search)
 done
+# Commands that reach the engine while its helpers search, through its pipes.
+tools/tsan-dialogues.sh build-tsan/tolvane
 
 if [ -x tools/extra-tests.sh ]; then
   tools/extra-tests.sh

@@ -47,7 +47,7 @@ void LoadInstalledBookFiles() {
 // good; any other is the xboard interpreter's first, as are all lines after it.
 void FirstCommand() {
   HandleCommand = Interpret;
-  if (strcmp(szCommand, "uci") == 0) UciMain();
+  if (!nLineTooLong && strcmp(szCommand, "uci") == 0) UciMain();
   Interpret();
 }
 

@@ -2,6 +2,7 @@
 // code that applies each setting.
 #include "shell/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -59,8 +60,13 @@ bool ApplyOwnBook(long long on, const char *, OptionReply) {
 
 void SetUpTablebases(OptionReply reply) {
   InitTablebases();
-  if (szEgtbFolder[0])
+  if (!szEgtbFolder[0]) return;
+  if (nEgtbAvailable || nEgtbPiecesFound == 0)
     Reply(reply, false, "Gaviota tablebases %s", nEgtbAvailable ? "in use" : "not found: none in use");
+  else
+    Reply(reply, false,
+          "Gaviota tablebases found up to %d pieces, not %d: none in use (the engine uses only a whole set up to %d)",
+          nEgtbPiecesFound, TB_MAX_PIECES, TB_MAX_PIECES);
 }
 
 bool ApplyTablebasePath(long long, const char *text, OptionReply reply) {
@@ -232,7 +238,8 @@ const EngineOption EngineOptions[] = {
     {"Resign", OPTION_SPIN, 0, MAX_RESIGN, "centipawns from 0 to 30000", OPTION_XBOARD, false, ResignNumber,
      nullptr, ApplyResign},
     {"Kibitz", OPTION_CHECK, 0, 1, "", OPTION_XBOARD, false, KibitzNumber, nullptr, ApplyKibitz},
-    {"Log", OPTION_CHECK, 0, 1, "", OPTION_XBOARD, false, LogNumber, nullptr, ApplyLog},
+    // Every search thread reads the log flag (the hash statistics): it changes between searches.
+    {"Log", OPTION_CHECK, 0, 1, "", OPTION_XBOARD, true, LogNumber, nullptr, ApplyLog},
     // The strength level: UCI's own names, which interfaces show as a rating
     // slider, and plainer ones in xboard's dialog.
     {"UCI_LimitStrength", OPTION_CHECK, 0, 1, "", OPTION_UCI, false, LimitStrengthNumber, nullptr,
@@ -278,28 +285,86 @@ bool SetOptionValue(const EngineOption &option, const char *value, OptionProtoco
   return option.Apply(number, value ? value : "", reply);
 }
 
+namespace {
+
+// Says that a table of size MB cannot be had, and what stays.
+void RefuseTableSize(long size, OptionReply reply) {
+  if (HashTable)
+    Reply(reply, true, "Hash of %ld MB cannot be allocated: the system refused the memory; keeping %llu MB", size,
+          (unsigned long long)(nHashEntries / HASH_ENTRIES_PER_MB));
+  else
+    Reply(reply, true, "Hash of %ld MB cannot be allocated: the system refused the memory", size);
+}
+
+// A transposition table of size MB beside caches of the given slots, brought
+// into memory now. With the caches' sizes unchanged the old table stays,
+// contents and all, unless the new one can be had; new cache sizes allocate
+// all three afresh, and the old sizes come back when that fails.
+bool ResizeTables(long size, uint32_t evalSlots, uint32_t pawnSlots, OptionReply reply) {
+  const uint64_t entries = (uint64_t)size * HASH_ENTRIES_PER_MB;
+  bool ok = true;
+  if (evalSlots != EvalCacheSlots() || pawnSlots != PawnCacheSlots()) {
+    const uint64_t previous = nHashEntries;
+    const uint32_t previousEval = EvalCacheSlots(), previousPawn = PawnCacheSlots();
+    nHashEntries = entries;
+    SetCacheSlots(evalSlots, pawnSlots);
+    if (!AllocateHashTables()) {
+      nHashEntries = previous;
+      SetCacheSlots(previousEval, previousPawn);
+      AllocateHashTables();
+      RefuseTableSize(size, reply);
+      ok = false;
+    }
+  } else if (entries != nHashEntries && !ResizeHashTable(entries)) {
+    RefuseTableSize(size, reply);
+    ok = false;
+  }
+  // The new table's pages come into memory now, not inside the next timed search.
+  TouchHashTables();
+  return ok;
+}
+
+// The largest power of two of megabytes at most mb (0 below 1).
+long PowerOfTwoBelow(long mb) {
+  long size = 1;
+  while (size * 2 <= mb) size *= 2;
+  return mb >= 1 ? size : 0;
+}
+
+}  // namespace
+
 bool SetHashMegabytes(long long mb, OptionReply reply) {
   if (mb < MIN_HASH_MB || mb > MAX_HASH_MB) {
     Reply(reply, true, "Hash wants a whole number of MB from %lld to %lld; ignored", MIN_HASH_MB, MAX_HASH_MB);
     return false;
   }
   long size = HashMegabytes((long)mb);
-  uint64_t entries = (uint64_t)size * HASH_ENTRIES_PER_MB;
   if (size != mb) Reply(reply, false, "Hash %lld MB is rounded to %ld MB", mb, size);
-  if (entries != nHashEntries) {
-    // The old table stays, contents and all, unless the new one can be had.
-    if (!ResizeHashTable(entries)) {
-      if (HashTable)
-        Reply(reply, true, "Hash of %ld MB cannot be allocated: the system refused the memory; keeping %llu MB",
-              size, (unsigned long long)(nHashEntries / HASH_ENTRIES_PER_MB));
-      else
-        Reply(reply, true, "Hash of %ld MB cannot be allocated: the system refused the memory", size);
-      TouchHashTables();
-      return false;
-    }
-  }
-  // The new table's pages come into memory now, not inside the next timed search.
-  TouchHashTables();
+  return ResizeTables(size, EvalCacheSlots(), PawnCacheSlots(), reply);
+}
+
+MemorySplit SplitMemory(long long mb) {
+  if (mb < MIN_MEMORY_MB) mb = MIN_MEMORY_MB;
+  MemorySplit split;
+  // The caches take up to a quarter and an eighth, never more than their usual
+  // sizes; the table gets a power of two of what is left.
+  split.evalMb = std::min<long>(PowerOfTwoBelow((long)(mb / 4)), EVAL_HASH_SLOTS / CACHE_SLOTS_PER_MB);
+  split.pawnMb = std::min<long>(PowerOfTwoBelow((long)(mb / 8)), PAWN_HASH_SLOTS / CACHE_SLOTS_PER_MB);
+  const long long rest = std::min<long long>(mb - split.evalMb - split.pawnMb, MAX_HASH_MB);
+  split.hashMb = HashMegabytes((long)rest);
+  return split;
+}
+
+bool SetMemoryMegabytes(long long mb, OptionReply reply) {
+  if (mb < MIN_MEMORY_MB)
+    Reply(reply, false, "memory %lld MB is below the working minimum of %lld MB; using %lld MB", mb, MIN_MEMORY_MB,
+          MIN_MEMORY_MB);
+  const MemorySplit split = SplitMemory(mb);
+  if (!ResizeTables(split.hashMb, (uint32_t)split.evalMb * CACHE_SLOTS_PER_MB,
+                    (uint32_t)split.pawnMb * CACHE_SLOTS_PER_MB, reply))
+    return false;
+  Reply(reply, false, "memory %lld MB: hash table %ld MB, evaluation cache %ld MB, pawn cache %ld MB",
+        std::max<long long>(mb, MIN_MEMORY_MB), split.hashMb, split.evalMb, split.pawnMb);
   return true;
 }
 

@@ -45,8 +45,20 @@ bool SetOptionValue(const EngineOption &option, const char *value, OptionProtoco
 // The transposition table of about mb megabytes (rounded as hashsize=), allocated
 // and brought into memory now. Refused outside 1 to MAX_HASH_MB.
 bool SetHashMegabytes(long long mb, OptionReply reply);
+// xboard's memory: the engine's tables together in about mb megabytes (at least
+// MIN_MEMORY_MB): the evaluation cache up to a quarter, the pawn cache up to an
+// eighth (neither above its usual size), the transposition table a power of two of
+// the rest; allocated now, with a note of the split. UCI's Hash sets the table alone.
+bool SetMemoryMegabytes(long long mb, OptionReply reply);
+struct MemorySplit {
+  long hashMb, evalMb, pawnMb;
+};
+MemorySplit SplitMemory(long long mb);    // the split SetMemoryMegabytes makes
 // New tablebase folders (text as egtbfolder= takes it), set up at once.
 bool SetTablebaseFolders(const char *text, OptionReply reply);
 // New Syzygy folders (as SyzygyPath takes them), checked and set up at once;
 // the reply says what is in use and what was left out.
 bool SetSyzygyFolders(const char *text, OptionReply reply);
+// The least memory that leaves every table a working size: a 2 MB transposition
+// table, a 2 MB evaluation cache and a 1 MB pawn cache.
+constexpr long long MIN_MEMORY_MB = 8;

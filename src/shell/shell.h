@@ -12,11 +12,19 @@
 #include "search/search.h"
 
 // ---- Command lines ----
-extern char szLine[256];                  // last input line, newline included
-extern char szCommand[256];               // its first word
-extern int nXboardMode;                   // no prompt once set
-// 1 line read, 0 nothing (or an empty/blank line), -1 end of input. With wait set
-// the end of input ends the engine as quit does; a read error ends it with -1.
+// The longest command line taken whole, newline included: a UCI position line of
+// some 200,000 half-moves, many times the longest game the rules allow. A longer
+// line is read to its end and refused whole, so that no line can eat the memory.
+constexpr int MAX_LINE_LENGTH = 1 << 20;
+extern char szLine[MAX_LINE_LENGTH + 1];  // last input line, whole, newline included
+extern char szCommand[256];               // its first word (cut at 255 characters)
+// The last line read was longer than MAX_LINE_LENGTH: szLine is empty and
+// szCommand holds the start of its first word; the front end refuses it.
+extern int nLineTooLong;
+extern int nXboardMode;                   // set by the xboard command
+// 1 line read (or a line refused as too long), 0 nothing (or an empty/blank line),
+// -1 end of input. With wait set the end of input ends the engine as quit does;
+// a read error ends it with -1. A line is read whole, however it arrives.
 int ReadCommandLine(int wait);
 // Standard input has ended while a search polled: a think for the engine's own
 // move finishes and sends its move, then the main loop ends the engine.
@@ -24,7 +32,9 @@ extern int nInputEnded;
 // Standard output can no longer be written (its reader has gone): no answer can
 // arrive, so the engine ends in order, as at the end of input. Otherwise nothing.
 void EndIfOutputLost();
-void Prompt();                            // "> " unless nXboardMode
+// "> " where a person types the commands: standard input is a terminal and the
+// xboard command has not come.
+void Prompt();
 
 // ---- Engine modes and pending commands (the mode and the command are the search's, search.h) ----
 constexpr int COMPUTER_SIDE_NONE = 15;   // nComputerSide when the engine plays neither side
@@ -117,6 +127,10 @@ constexpr int BOOK_MOVE_LIMIT = 60;       // the book is asked only in the first
 // The book's move for GamePosition, when legal there: the Polyglot book's when one is
 // in use and has the position, else the own books'.
 bool FindBookMove(Move &move);
+// The book's move for a think of the engine's own on GamePosition, as both
+// protocols ask it at the start of a think and at a ponder hit: the book in use
+// (OwnBook), the whole root to choose from, and the game young; then FindBookMove.
+bool BookMoveForThink(Move &move);
 // Opens the Polyglot book name, found as the data files are ("" closes the book);
 // szPolyglotMessage says how it went.
 void UsePolyglotBook(const char *name);

@@ -14,6 +14,7 @@
 #include "search/search.h"
 #include "search/strength.h"
 #include "search/threads.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 
 int nLastScore = 0;
@@ -222,6 +223,10 @@ bool FindBookMove(Move &move) {
   }
   move = list[index];
   return true;
+}
+
+bool BookMoveForThink(Move &move) {
+  return nOwnBook && !nAnalyseMode && nSearchMoves == 0 && nGameMove < BOOK_MOVE_LIMIT && FindBookMove(move);
 }
 
 void UsePolyglotBook(const char *name) {

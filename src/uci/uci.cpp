@@ -32,14 +32,8 @@
 #include "tablebase/syzygy.h"
 #include "tablebase/tablebase.h"
 
-int nUciMode = 0;
-
 namespace {
 
-// The longest line taken whole: a position line of some 200,000 half-moves,
-// many times the longest game the rules allow. A longer line is read to its
-// end and refused, so that no line can eat the memory.
-constexpr size_t UCI_MAX_LINE = 1u << 20;
 constexpr size_t MAX_PENDING_LINES = 16;
 constexpr uint32_t INFINITE_POLL_MASK = 0x1fff;  // isready and stop answered within a few ms
 constexpr uint32_t DEPTH_POLL_MASK = 0x2fff;     // as sd
@@ -121,35 +115,12 @@ void InfoString(const char *fmt, ...) {
 
 bool Busy() { return nEngineMode != ENGINE_IDLE; }
 
-// szLine holds a line, or the first piece of a longer one: the rest is read
-// on here. False when the line did not fit and was dropped.
-bool ReadWholeLine(std::string &line) {
-  line.assign(szLine);
-  bool kept = true;
-  bool ended = !line.empty() && line.back() == '\n';
-  char piece[4096];
-  while (!ended) {
-    int got = ReadInputLine(piece, sizeof piece);
-    if (got <= 0) break;  // the end of input ends the line too
-    ended = piece[got - 1] == '\n';
-    if (kept && line.size() + (size_t)got <= UCI_MAX_LINE)
-      line.append(piece, (size_t)got);
-    else
-      kept = false;
-  }
-  if (!kept) line.clear();
-  return kept;
-}
-
 // Castling as UCI writes it: king takes own rook (e1h1) under UCI_Chess960.
 int UciMoveStyle() { return nChess960 ? MOVE_TEXT_KING_TAKES_ROOK : 0; }
 
 // Index of the move of list whose text is exactly text (letter case aside), or -1.
 int ExactMove(const Move *list, int count, const std::string &text) {
-  int index = MatchMoveText(list, count, text.c_str(), UciMoveStyle());
-  char exact[16];
-  if (index < 0 || strlen(MoveText(exact, list[index], UciMoveStyle())) != text.size()) return -1;
-  return index;
+  return MatchWholeMoveText(list, count, text.c_str(), UciMoveStyle());
 }
 
 // Plays a move given in UCI text on the game and records it; false when it is
@@ -157,7 +128,7 @@ int ExactMove(const Move *list, int count, const std::string &text) {
 bool PlayGameMove(const std::string &text) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
-  int index = ExactMove(list, count, text);
+  int index = MatchWholeMoveText(list, count, text.c_str());
   if (index < 0) return false;
   Move move = list[index];
   MakeMove(move, GamePosition);
@@ -315,7 +286,7 @@ GoArguments ReadGo(const Words &words) {
       for (; i + 1 < words.size() && !IsGoKeyword(words[i + 1]); ++i) {
         Move list[MAX_MOVES];
         int count = GenerateMoves(GamePosition, list, 0);
-        int index = ExactMove(list, count, words[i + 1]);
+        int index = MatchWholeMoveText(list, count, words[i + 1].c_str());
         if (index < 0)
           InfoString("searchmoves: %.16s is not a legal move here; left out", words[i + 1].c_str());
         else if (FindMove(SearchMoves, nSearchMoves, list[index]) < 0)
@@ -526,12 +497,6 @@ void SendBookMove(const Move &move) {
   SendBestMove(&move, false);
 }
 
-// The book may answer a go: it is on, the interface is not analysing, all
-// root moves are allowed and the game is young.
-bool BookAnswers() {
-  return nOwnBook && !nAnalyseMode && nSearchMoves == 0 && nGameMove < BOOK_MOVE_LIMIT;
-}
-
 void EndSearch() {
   nEngineMode = ENGINE_IDLE;
   nEngineCommand = COMMAND_NONE;
@@ -581,13 +546,11 @@ void Go(const char *line) {
     return;
   }
 
-  if (BookAnswers() && !go.ponder && !Own.infinite) {
-    Move bookMove;
-    if (FindBookMove(bookMove)) {
-      SendBookMove(bookMove);
-      EndSearch();
-      return;
-    }
+  Move bookMove;
+  if (!go.ponder && !Own.infinite && BookMoveForThink(bookMove)) {
+    SendBookMove(bookMove);
+    EndSearch();
+    return;
   }
 
   if (go.ponder) {
@@ -631,7 +594,7 @@ void PonderHit() {
   nDepthLimited = Own.depthLimited;
   nDepthLimit = Own.depthLimit;
   if (Own.infinite) LimitDepthUntilStop();
-  if (BookAnswers() && !Own.infinite && FindBookMove(BookAtPonderHit)) {
+  if (!Own.infinite && BookMoveForThink(BookAtPonderHit)) {
     bBookAtPonderHit = true;
     nEngineCommand = COMMAND_ABORT;
   }
@@ -696,16 +659,15 @@ void Execute(const char *line) {
 
 void UciCommand() {
   // A line of its own: a search this line starts reads further lines at its polls.
-  std::string line;
-  if (!ReadWholeLine(line)) {
-    InfoString("line longer than %d characters; ignored", (int)UCI_MAX_LINE);
+  if (nLineTooLong) {
+    InfoString("line longer than %d characters; ignored", MAX_LINE_LENGTH);
     return;
   }
+  const std::string line = szLine;
   Execute(line.c_str());
 }
 
 void UciMain() {
-  nUciMode = 1;
   HandleCommand = UciCommand;  // the lines a search reads at its polls are UCI's too
   nXboardMode = 1;      // no prompts
   nPost = 1;
@@ -713,9 +675,9 @@ void UciMain() {
   nOpponentComputer = 0;
   nComputerSide = COMPUTER_SIDE_NONE;
   LogPrint("Handling Command uci\n");
-  // The xboard prompt printed at start-up has no line end yet: end it, so
-  // that the identification starts on a line of its own.
-  printf("\n");
+  // The prompt printed at start-up on a terminal has no line end yet: end it,
+  // so that the identification starts on a line of its own.
+  if (!StdinIsPipe()) printf("\n");
   Identify();
   // How the Polyglot book Tolvane.ini names went, for interfaces that never see the log.
   if (szPolyglotMessage[0]) InfoString("%s", szPolyglotMessage);

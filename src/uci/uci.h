@@ -6,8 +6,6 @@
 
 #include "search/search.h"
 
-extern int nUciMode;                      // set for good once "uci" was the first command
-
 [[noreturn]] void UciMain();              // identification, then the UCI command loop
 void UciCommand();                        // carry out the UCI line begun in szLine (idle or in a search poll)
 // One "info depth ... seldepth ... multipv ... score ... pv ..." line for a root line

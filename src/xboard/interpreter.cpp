@@ -318,7 +318,8 @@ void CommandPing() {
   PromptUnlessSearching();
 }
 
-// memory N: the hash size in megabytes, from the interface's memory setting.
+// memory N: the engine's tables together in N megabytes, from the interface's
+// memory setting.
 void CommandMemory() {
   int mb = 0;
   if (!ReadNumber(&mb, true) || mb < MIN_HASH_MB) {
@@ -328,13 +329,7 @@ void CommandMemory() {
   }
   if (Defer(COMMAND_MOVE_NOW)) return;
   nCommandPending = 0;
-  if (mb > MAX_HASH_MB) {
-    char text[64];
-    snprintf(text, sizeof text, "the hash table holds at most %lld MB", MAX_HASH_MB);
-    XboardReply(false, text);
-    mb = (int)MAX_HASH_MB;
-  }
-  SetHashMegabytes(mb, XboardReply);
+  SetMemoryMegabytes(mb, XboardReply);
   PromptUnlessSearching();
   LogPrint("< Finished memory\n");
 }
@@ -432,6 +427,9 @@ void CommandVariant() {
 }
 
 void CommandAnalyze() {
+  // The tables are cleared, which no search thread may see happen: a running
+  // search (pondering, or the analysis itself) stops first.
+  if (Defer(COMMAND_ABORT)) return;
   StopPondering();  // analyse the game's position, not the guessed reply
   nEngineMode = ENGINE_ANALYZING;
   nThinkTime = -1;
@@ -490,7 +488,7 @@ void MoveInput() {
   int count = GenerateMoves(GamePosition, list, 0);
   // Chess960 castling comes as O-O (xboard's own form) or king takes rook.
   int index = nChess960 ? MatchCastling(list, count, szCommand) : -1;
-  if (index < 0) index = MatchMoveText(list, count, szCommand, nChess960 ? MOVE_TEXT_KING_TAKES_ROOK : 0);
+  if (index < 0) index = MatchWholeMoveText(list, count, szCommand, nChess960 ? MOVE_TEXT_KING_TAKES_ROOK : 0);
   if (index < 0) {
     if (HasMoveShape(szCommand))
       PrintAndLog("Illegal move: %s\n", szCommand);  // the form xboard takes back a move on
@@ -516,12 +514,10 @@ void MoveInput() {
         LogPrint("Ponder hit!\n");
         nPonderTime = (int)(uint32_t)(TickCount() - nThinkStart);
         nEngineMode = ENGINE_THINKING;
-        szBookFrom[0] = 0;
-        if (nOwnBook && !nChess960) {
-          WriteFen(GamePosition, szBookFen);
-          ProbeBook();
-        }
-        if (szBookFrom[0]) {
+        // The book answers at once: the ponder search stops and the next
+        // think plays the book's move.
+        Move bookMove;
+        if (BookMoveForThink(bookMove)) {
           nEngineCommand = COMMAND_ABORT;
           nBookMove = 1;
         }
@@ -544,7 +540,9 @@ bool Is(const char *word) { return strcmp(szCommand, word) == 0; }
 }  // namespace
 
 void SendHeldPongs() {
-  if (nEngineMode == ENGINE_THINKING || nCommandPending) return;
+  // Called between thinks: a think still THINKING here has sent its move and
+  // only prepared a ponder search, which must not hold the pongs back.
+  if (nCommandPending) return;
   for (const std::string &number : HeldPongs) PrintAndLog("pong %s\n", number.c_str());
   HeldPongs.clear();
 }
@@ -555,6 +553,12 @@ void RefuseCommand() {
 }
 
 void Interpret() {
+  if (nLineTooLong) {
+    // Nothing of it runs: a cut line could be a different command.
+    PrintAndLog("Error (line longer than %d characters): %s\n", MAX_LINE_LENGTH, szCommand);
+    PromptUnlessSearching();
+    return;
+  }
   LogPrint("Handling Command %s\n", szCommand);
   if (Is("protover")) {
     CommandProtover();
@@ -571,7 +575,12 @@ void Interpret() {
   } else if (Is("quit")) {
     QuitEngine(0);
   } else if (Is("exit")) {
-    if (nEngineMode != ENGINE_ANALYZING) QuitEngine(0);
+    // exit leaves analysis mode; anywhere else there is nothing to leave (quit ends the engine).
+    if (nEngineMode != ENGINE_ANALYZING) {
+      PromptUnlessSearching();
+      LogPrint("< exit outside analysis: ignored\n");
+      return;
+    }
     nEngineMode = ENGINE_IDLE;
     nEngineCommand = COMMAND_ABORT;
     nComputerSide = COMPUTER_SIDE_NONE;

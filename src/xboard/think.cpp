@@ -22,11 +22,9 @@ void TakeBackPonderMove() {
 // Plays the book's move while the game is young. Returns true when it did.
 bool PlayBookMove() {
   szBookFrom[0] = szBookTo[0] = 0;
-  if (!nOwnBook || nAnalyseMode || nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER ||
-      nGameMove >= BOOK_MOVE_LIMIT)
-    return false;
+  if (nEngineMode == ENGINE_ANALYZING || nEngineCommand == COMMAND_PONDER) return false;
   Move bookMove;
-  if (!FindBookMove(bookMove)) return false;
+  if (!BookMoveForThink(bookMove)) return false;
   nBookMove = 1;
   SearchState &s = ThinkState();
   s.bestMove = bookMove;

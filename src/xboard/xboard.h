@@ -10,7 +10,8 @@
 void Interpret();                         // carry out szCommand / szLine
 void RefuseCommand();                     // "%s command not handled while engine is %s"
 // The pongs held back while the engine thought on its own move or a deferred
-// command waited, in order; nothing while either is still the case.
+// command waited, in order; called by the main loop once the think is over (its
+// move sent, before any ponder search starts); nothing while a command still waits.
 void SendHeldPongs();
 
 // ---- Think cycle ----

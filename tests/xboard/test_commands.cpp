@@ -76,6 +76,11 @@ TEST(Moves, MatchLegalMovesIgnoringCaseAndNeedThePromotionLetter) {
       {"e1", "", {}, "< Illegal move/command:"},
       {"e1e3x", "", {}, "< Illegal move/command:"},
       {"e1e9", "", {}, "< Illegal move/command:"},
+      // Only the whole word is a move: a legal move with more after it is none.
+      {"e1d2x", "", {}, "< Illegal move/command:"},
+      {"e1d2d3", "", {}, "< Illegal move/command:"},
+      {"e1d2q", "", {}},
+      {"a7a8qq", "", {}, "< Illegal move/command:"},
   };
   Engine engine;
   for (const Case &c : cases) {
@@ -218,16 +223,29 @@ TEST(Eval, FivePiecesOrFewerAreLeftToTheTablebases) {
   EXPECT_GT(std::stoi(score.substr(8)), 500);
 }
 
-TEST(Input, OverlongAndBlankLinesAreHandledInPieces) {
+// One line is one command, however long, up to the limit; a longer line is
+// refused whole and nothing of it runs.
+TEST(Input, LongLinesAreOneCommandAndTooLongOnesAreRefusedWhole) {
   Engine engine;
-  // 10,000 characters arrive as pieces of 255: each is a word the engine refuses.
-  std::vector<std::string> lines = engine.Ask(std::string(10000, 'a'));
-  EXPECT_EQ(CountContaining(lines, "< Illegal move/command:a"), 40);
-  EXPECT_EQ(lines.size(), 40u);
+  // The command word is cut to 255 characters in the reply.
+  EXPECT_EQ(engine.Ask(std::string(10000, 'a')),
+            std::vector<std::string>{"< Illegal move/command:" + std::string(255, 'a')});
 
-  lines = engine.Ask("setboard " + std::string(10000, '8'));
+  std::vector<std::string> lines = engine.Ask("setboard " + std::string(10000, '8'));
   EXPECT_TRUE(Contains(lines, "starting new game"));
   EXPECT_EQ(engine.Fen(), START_FEN);
+
+  // A 259-character line: the whole path is the book's, and its tail no command.
+  const std::string path = "/home/a/" + std::string(231, 'a') + "quit";
+  ASSERT_EQ(("option BookFile=" + path).size(), 259u);
+  EXPECT_EQ(engine.Ask("option BookFile=" + path),
+            std::vector<std::string>{"# Polyglot book " + path + " not found; no Polyglot book in use"});
+  EXPECT_EQ(engine.Ask("ping 1"), std::vector<std::string>{"pong 1"});
+
+  // Past the limit of 1 MiB: one error line, the book setting and the quit at its end unheard.
+  EXPECT_EQ(engine.Ask("option BookFile=/" + std::string(1 << 20, 'a') + "quit"),
+            std::vector<std::string>{"Error (line longer than 1048576 characters): option"});
+  EXPECT_EQ(engine.Ask("ping 2"), std::vector<std::string>{"pong 2"});
 
   // Blanks only are no command at all.
   EXPECT_TRUE(engine.Ask(std::string(3000, ' ')).empty());

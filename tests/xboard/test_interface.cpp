@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "book/polyglot_fixture.h"
 #include "shell/shell_fixture.h"
 
 using shelltest::Contains;
@@ -138,6 +139,66 @@ TEST(Ping, PongComesWhenEverythingBeforeItIsDone) {
   engine.Send("exit");
 }
 
+// With pondering on, a ping sent during the engine's think is answered right
+// after the move, before the pondering starts; one sent during the pondering
+// at once, so the pongs keep their order. The first think ends early on the
+// mate it finds.
+TEST(Ping, WithPonderingThePongFollowsTheMoveBeforeThePondering) {
+  const std::vector<std::vector<std::string>> starts = {
+      {"force", "setboard 3B1k2/P7/8/8/1R6/4N3/6B1/4K3 w - - 14 54", "hard", "level 40 5 0", "time 600", "go"},
+      {"new", "hard", "st 1", "e2e4"},
+  };
+  for (const std::vector<std::string> &start : starts) {
+    SCOPED_TRACE(start[1]);
+    Engine engine;
+    for (const std::string &line : start) engine.Send(line);
+    engine.Send("ping 1");
+    std::vector<std::string> lines = shelltest::LinesUntil(engine.Process(), "pong 1");
+    ASSERT_EQ(lines.back(), "pong 1") << "no pong while pondering";
+    EXPECT_TRUE(Contains(lines, "move ")) << "pong before the move";
+    engine.Send("ping 2");
+    lines = shelltest::LinesUntil(engine.Process(), "pong 2");
+    EXPECT_EQ(lines, std::vector<std::string>{"pong 2"});
+    engine.Send("force");
+    EXPECT_EQ(engine.Ask("ping 3"), std::vector<std::string>{"pong 3"});
+  }
+}
+
+// A ponder hit asks the Polyglot book as well as the own books, as UCI's
+// ponderhit does: the book's move comes at once instead of the search's.
+TEST(Books, APonderHitPlaysThePolyglotBooksMove) {
+  InitAttackTables();
+  Engine engine;
+  for (const char *line : {"new", "hard", "st 1", "post", "e2e4"}) engine.Send(line);
+  // The move, then the first thinking line of the ponder search names the expected reply.
+  std::vector<std::string> lines = UntilMove(engine);
+  ASSERT_NE(lines.back(), "");
+  const std::string reply = lines.back().substr(5);
+  std::string line, expected;
+  while (expected.empty() && engine.Process().ReadLine(line, MOVE_TIMEOUT_MS)) {
+    const size_t open = line.find(" ("), close = line.find(") ");
+    if (open != std::string::npos && close != std::string::npos) expected = line.substr(open + 2, close - open - 2);
+  }
+  ASSERT_FALSE(expected.empty()) << "no pondering";
+  std::transform(expected.begin(), expected.end(), expected.begin(), ::tolower);
+
+  // A book with one move, the last the search would choose: the first legal one.
+  Position pos = PositionOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  for (const std::string &move : {std::string("e2e4"), reply, expected}) PlayText(pos, move);
+  Move list[MAX_MOVES];
+  ASSERT_GT(GenerateMoves(pos, list, 0), 0);
+  const std::string bookMove = LowerMoveText(list[0]);
+  const std::string book = engine.Process().WorkDir() + "/ponderhit.bin";
+  WriteBook(book, {{PolyglotKey(pos), CodeOf(bookMove), 1, 0}});
+  EXPECT_TRUE(Contains(engine.Ask("option BookFile=" + book), "Polyglot book"));
+  engine.Send("st 30");  // the search, once the hit makes it the engine's own, would take its time
+
+  engine.Send(expected);
+  lines = UntilMove(engine);
+  EXPECT_EQ(lines.back(), "move " + bookMove);
+  engine.Send("force");
+}
+
 std::string TablebaseSource() { return "/usr/share/gaviotatb/gtb4/kpk.gtb.cp4"; }
 
 // memory sets the hash size, egtpath the tablebase folders; both are seen in
@@ -152,20 +213,36 @@ TEST(ProtocolSettings, MemoryAndEgtpath) {
   const bool haveTablebase = !ec;
   {
     Engine engine("logfile=1\nhashsize=1\negtbfolder=/nonexistent\n");
-    EXPECT_EQ(engine.Ask("memory 100"), std::vector<std::string>{"# Hash 100 MB is rounded to 64 MB"});
-    EXPECT_TRUE(engine.Ask("memory 16").empty());
+    // memory is the total of the table and the two caches, never below a working minimum.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> memory = {
+        {"memory 100", {"# memory 100 MB: hash table 64 MB, evaluation cache 16 MB, pawn cache 8 MB"}},
+        {"memory 16", {"# memory 16 MB: hash table 8 MB, evaluation cache 4 MB, pawn cache 2 MB"}},
+        {"memory 3",
+         {"# memory 3 MB is below the working minimum of 8 MB; using 8 MB",
+          "# memory 8 MB: hash table 2 MB, evaluation cache 2 MB, pawn cache 1 MB"}},
+        {"memory 256", {"# memory 256 MB: hash table 128 MB, evaluation cache 32 MB, pawn cache 16 MB"}},
+        {"memory 100", {"# memory 100 MB: hash table 64 MB, evaluation cache 16 MB, pawn cache 8 MB"}},
+    };
+    for (const auto &[command, reply] : memory) EXPECT_EQ(engine.Ask(command), reply);
     for (const char *line : {"memory 0", "memory lots", "memory"})
       EXPECT_EQ(engine.Ask(line), std::vector<std::string>{"Error (memory wants a size in MB, at least 1): memory"})
           << line;
     EXPECT_EQ(engine.Ask("egtpath nalimov /tb"), std::vector<std::string>{"Error (only gaviota and syzygy tablebases): egtpath"});
+    // The 3-piece set (Debian's) is found but not used: the reply says so.
     EXPECT_EQ(engine.Ask("egtpath gaviota " + folder),
+              std::vector<std::string>{haveTablebase ? "# Gaviota tablebases found up to 3 pieces, not 5: none in use "
+                                                       "(the engine uses only a whole set up to 5)"
+                                                     : "# Gaviota tablebases not found: none in use"});
+    EXPECT_EQ(engine.Ask("egtpath gaviota /nonexistent"),
               std::vector<std::string>{"# Gaviota tablebases not found: none in use"});
     engine.Send("quit");
     EXPECT_EQ(engine.Process().Wait(10000), 0);
     std::string log = ReadLogs(engine.Process().WorkDir());
-    size_t at = log.find("(64MB) size");
+    size_t at = log.find("allocating hash table of 67108864 (64MB) size");
     EXPECT_NE(at, std::string::npos) << log.substr(0, 400);
-    EXPECT_NE(log.find("(16MB) size", at), std::string::npos);
+    at = log.find("allocating eval hash table of 16777216 (16MB) size", at);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_NE(log.find("allocating pawn hash table of 8388608 (8MB) size", at), std::string::npos);
     if (haveTablebase) {
       EXPECT_NE(log.find("Gaviota Tablebases found, sample position shows White mates"), std::string::npos);
     }

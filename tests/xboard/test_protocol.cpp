@@ -45,15 +45,17 @@ TEST(Handshake, Protover2SendsTheFeaturesAndTheOptionsAndOtherVersionsNothing) {
   EXPECT_EQ(engine.Ask("protover 2"), expected);
 }
 
-TEST(Handshake, XboardModeSuppressesThePrompt) {
+// The prompt is for a person at a terminal: on a pipe no "> " comes, before the
+// xboard command or after it, so xboard's first reply starts its own line.
+TEST(Handshake, NoPromptOnAPipe) {
   Engine engine(shelltest::SMALL_INI, false);
   std::vector<std::string> before = engine.Ask("perft 1");
   ASSERT_EQ(before.size(), 1u);
-  EXPECT_EQ(before[0].rfind("> perft 1 = 20 in time ", 0), 0u) << before[0];
+  EXPECT_EQ(before[0].rfind("perft 1 = 20 in time ", 0), 0u) << before[0];
 
-  // What an interface sends around a game: with xboard nothing but replies comes back.
   engine.Send("xboard");
-  engine.Sync();
+  EXPECT_EQ(engine.Ask("ping 1"), std::vector<std::string>{"pong 1"});
+  // What an interface sends around a game: nothing but replies comes back.
   for (const char *line : {"accepted setboard", "rejected ping", "random", "computer", "new",
                            "hard", "easy", "level 40 5 0", "post", "nopost", "force",
                            "otim 100", "name Someone", "hint", "?", "ics -", "."})
@@ -75,6 +77,31 @@ TEST(Modes, AnalysisRefusesWhatWouldDisturbItAndExitEndsIt) {
   std::vector<std::string> lines = engine.Ask("perft 1");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("perft 1 = 20 in time ", 0), 0u) << lines[0];
+  // Outside analysis there is nothing to leave: exit is ignored, the engine goes on.
+  EXPECT_TRUE(engine.Ask("exit").empty());
+  EXPECT_EQ(engine.Ask("ping 1"), std::vector<std::string>{"pong 1"});
+}
+
+// analyze during pondering or analysis, and the Log setting during analysis,
+// wait for the search to stop (they write what its threads read); then the
+// analysis runs, of the game's position.
+TEST(Deferral, AnalyzeAndLogDuringASearchWithHelpersTakeEffectAfterIt) {
+  Engine engine;
+  for (const char *line : {"cores 2", "new", "hard", "st 1", "e2e4"}) engine.Send(line);
+  ASSERT_NE(shelltest::LinesUntil(engine.Process(), "move ").size(), 0u);
+  engine.Send("post");
+  engine.Send("analyze");  // while pondering on the expected reply
+  std::vector<std::string> lines = engine.Process().Collect(500);
+  engine.Send("analyze");  // while analysing
+  engine.Send("option Log=0");
+  lines = engine.Process().Collect(500);
+  EXPECT_GT(shelltest::CountContaining(lines, " KNPS)"), 0) << "the analysis did not go on";
+  engine.Send("exit");
+  engine.Send("nopost");
+  engine.Sync();
+  // 1. e4 and the engine's reply, White to move: the expected reply was taken back.
+  const std::string fen = engine.Fen();
+  EXPECT_NE(fen.find("/4P3/8/PPPP1PPP/RNBQKBNR w "), std::string::npos) << fen;
 }
 
 TEST(Modes, ThinkingRefusesMovesAndCountsAndMovesAtOnceOnRequest) {
