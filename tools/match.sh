@@ -25,6 +25,8 @@
 #   --hash MB         hash size of every engine (default 128, Tolvane's own):
 #                     xboard's memory command, which polyglot passes on as
 #                     the UCI Hash option, and hashsize= in Tolvane.ini
+#                     (under xboard Tolvane fits all its tables into it, so
+#                     128 gives a 64 MB table beside its 48 MB of caches)
 #   --ponder          both engines ponder (default: off)
 #   --variant NAME    xboard's variant (default normal); fischerandom is Chess960,
 #                     with openings that are start positions in Shredder-FEN or
