@@ -7,6 +7,7 @@ few times after a warm-up; the medians are printed per engine and protocol.
     tools/reply-latency.py [--threads 256] [--rounds 3] ENGINE [BASELINE ...]
 """
 import argparse
+import os
 import statistics
 import subprocess
 import tempfile
@@ -70,11 +71,14 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("engines", nargs="+")
     args = parser.parse_args()
+    args.engines = [os.path.abspath(e) for e in args.engines]  # each runs in a scratch folder
     waits = {(e, proto): [] for e in args.engines for proto in ("uci", "xboard")}
     for _ in range(args.rounds):
         for proto in ("uci", "xboard"):
             for engine in args.engines:
-                waits[(engine, proto)] += measure(engine, proto, args.threads)
+                w = measure(engine, proto, args.threads)
+                print(f"  {engine} {proto}: " + " ".join(f"{x * 1000:.0f}" for x in w) + " ms", flush=True)
+                waits[(engine, proto)] += w
     for (engine, proto), w in waits.items():
         print(f"{engine} {proto} Threads {args.threads}: median {statistics.median(w) * 1000:.0f} ms, "
               f"worst {max(w) * 1000:.0f} ms over {len(w)} questions")

@@ -89,7 +89,15 @@ RootSnapshot Root;                             // the think's root, read by ever
 // iteration ahead of the other and fills the table for it.
 bool SkipsDepth(int index, int depth) { return depth > 1 && (depth + index) % 2 == 0; }
 
+// Set once every helper of the think has been started: until then they wait,
+// so that the main thread is not starved while it starts the others (with
+// more threads than cores that took it seconds).
+std::atomic<bool> bHelpersStarted{false};
+constexpr auto HELPER_START_STEP = std::chrono::milliseconds(1);
+
 void RunHelper(Helper &h) {
+  while (!bHelpersStarted.load(std::memory_order_acquire) && !StopRequested())
+    std::this_thread::sleep_for(HELPER_START_STEP);
   SearchState &s = h.state;
   ResetThinkState(s);
   s.root = &Root;
@@ -140,6 +148,7 @@ void StartHelpers(int threads, uint64_t nodeLimit) {
 
   bStopHelpers = false;
   MainPollTick.store(0, std::memory_order_relaxed);
+  bHelpersStarted.store(false, std::memory_order_relaxed);
   for (auto &h : Helpers) {
     h->completedDepth = 0;
     h->completedScore = SCORE_NONE;
@@ -147,6 +156,7 @@ void StartHelpers(int threads, uint64_t nodeLimit) {
     h->tbHits.store(0, std::memory_order_relaxed);
     h->thread = std::thread(RunHelperOnSearchStack, std::ref(*h));
   }
+  bHelpersStarted.store(true, std::memory_order_release);
 }
 
 void StopHelpers() {

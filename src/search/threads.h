@@ -45,4 +45,6 @@ bool TakeBetterHelperLine(SearchState &s, int depth, int *score);
 // cores starve it), the helpers pause at their polls until it has: a command
 // such as isready or ping is answered without waiting on the helpers' share
 // of the cores.
+// StartHelpers forgets the polls of earlier thinks: until the first call, the
+// helpers never pause (a search without a front end has none).
 void NoteMainPoll();

@@ -158,6 +158,7 @@ int StartThink(Move *rootMoves) {
 int Deepen(int rootCount) {
   // A level searches alone: its node cap is the main thread's.
   StartHelpers(nLevelNodes ? 1 : nThreads, nNodeLimit);
+  NoteMainPoll();  // the input was last looked at now: a main thread starved from the start is late too
   int score = DeepenMain(rootCount);
   StopHelpers();
   SearchState &s = ThinkState();
