@@ -47,8 +47,9 @@ TEST(Startup, AHashSizeThatCannotBeHadIsRefusedAndTheOldTableKept) {
   } cases[] = {
       {true, "setoption name Hash value 65536",
        "info string Hash of 65536 MB cannot be allocated: the system refused the memory; keeping 16 MB"},
+      // memory is the total of all tables: 65536 MB leave the table 32768 MB beside the caches.
       {false, "memory 65536",
-       "Error (Hash of 65536 MB cannot be allocated: the system refused the memory; keeping 16 MB): memory"},
+       "Error (Hash of 32768 MB cannot be allocated: the system refused the memory; keeping 16 MB): memory"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.set);
