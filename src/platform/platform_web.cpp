@@ -92,6 +92,10 @@ int InputAvailable() {
   return Input.ReadWouldNotWait();
 }
 
+// The page runs one search thread: no helper ever asks, and only the engine's
+// own thread touches the buffer.
+int InputPending() { return Input.HoldsLine() ? 1 : 0; }
+
 int ReadInputLine(char *buf, int size) {
   for (;;) {
     int got = Input.NextLine(buf, size);

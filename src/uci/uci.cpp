@@ -128,7 +128,7 @@ int ExactMove(const Move *list, int count, const std::string &text) {
 bool PlayGameMove(const std::string &text) {
   Move list[MAX_MOVES];
   int count = GenerateMoves(GamePosition, list, 0);
-  int index = MatchWholeMoveText(list, count, text.c_str());
+  int index = ExactMove(list, count, text);
   if (index < 0) return false;
   Move move = list[index];
   MakeMove(move, GamePosition);
@@ -286,7 +286,7 @@ GoArguments ReadGo(const Words &words) {
       for (; i + 1 < words.size() && !IsGoKeyword(words[i + 1]); ++i) {
         Move list[MAX_MOVES];
         int count = GenerateMoves(GamePosition, list, 0);
-        int index = MatchWholeMoveText(list, count, words[i + 1].c_str());
+        int index = ExactMove(list, count, words[i + 1]);
         if (index < 0)
           InfoString("searchmoves: %.16s is not a legal move here; left out", words[i + 1].c_str());
         else if (FindMove(SearchMoves, nSearchMoves, list[index]) < 0)
