@@ -8,6 +8,7 @@
 #include "tablebase/tablebase.h"
 
 int nEgtbAvailable = 0;
+int nEgtbPiecesFound = 0;   // no sample set is ever found
 int nSyzygyPieces = 0;
 char szSyzygyMessage[512] = "";
 
