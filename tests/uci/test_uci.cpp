@@ -420,10 +420,12 @@ TEST(Uci, ShortClocksWithLargeIncrementsNeverOverspend) {
       {"", "go wtime 1000 btime 1000 winc 10000 binc 10000", 1000, 50},
       {"setoption name Move Overhead value 400", "go wtime 1000 btime 1000 winc 10000 binc 10000", 1000, 400},
   };
-  constexpr long long POLL_SLACK_MS = 25;
-  // The engine's own time is held tightly; the fault spent 0.9 s to 4.5 s of
-  // these clocks. The wall clock also counts the pipes and a loaded machine's
-  // (or Wine's) scheduling.
+  // The engine's own time is held to its budget plus what a poll interval and
+  // a loaded machine's scheduling add between the poll that sees the limit
+  // and the report (a sanitizer build at load 3x the cores overshot by 32 ms);
+  // the fault spent 0.9 s to 4.5 s of these clocks, well past this bound.
+  // The wall clock also counts the pipes and Wine's scheduling.
+  constexpr long long POLL_SLACK_MS = 200;
   UciEngine engine;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.go);
