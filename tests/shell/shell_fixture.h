@@ -45,6 +45,19 @@ class Engine {
     return lines;
   }
 
+  // The lines up to the next move line, that line included (the last line is
+  // empty when no move came within timeoutMs of the line before).
+  std::vector<std::string> UntilMove(int timeoutMs) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (process_.ReadLine(line, timeoutMs)) {
+      lines.push_back(line);
+      if (line.rfind("move ", 0) == 0) return lines;
+    }
+    lines.push_back("");
+    return lines;
+  }
+
   // Sends line and returns what it printed before the next marker.
   std::vector<std::string> Ask(const std::string &line) {
     process_.Send(line);

@@ -20,18 +20,7 @@ constexpr int MOVE_TIMEOUT_MS = 30000;
 const char *const MIDDLEGAME = "r2q1rk1/pp2bppp/2n1pn2/3p4/2PP4/P1N1PN2/1P3PPP/R2QKB1R w KQ - 1 10";
 const char *const LOG_INI = "hashsize=1\nlogfile=1\n";
 
-// The lines up to the next move line, that line included (the last line is
-// empty when no move came).
-std::vector<std::string> UntilMove(Engine &engine) {
-  std::vector<std::string> lines;
-  std::string line;
-  while (engine.Process().ReadLine(line, MOVE_TIMEOUT_MS)) {
-    lines.push_back(line);
-    if (line.rfind("move ", 0) == 0) return lines;
-  }
-  lines.push_back("");
-  return lines;
-}
+std::vector<std::string> UntilMove(Engine &engine) { return engine.UntilMove(MOVE_TIMEOUT_MS); }
 
 // A thinking line's fields: depth, score, centiseconds and first move.
 struct Thinking {

@@ -19,18 +19,7 @@ namespace {
 const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 0";
 constexpr int MOVE_TIMEOUT_MS = 20000;
 
-// The lines up to the next move line, that line included (the last line is
-// empty when no move came).
-std::vector<std::string> UntilMove(Engine &engine) {
-  std::vector<std::string> lines;
-  std::string line;
-  while (engine.Process().ReadLine(line, MOVE_TIMEOUT_MS)) {
-    lines.push_back(line);
-    if (line.rfind("move ", 0) == 0) return lines;
-  }
-  lines.push_back("");
-  return lines;
-}
+std::vector<std::string> UntilMove(Engine &engine) { return engine.UntilMove(MOVE_TIMEOUT_MS); }
 
 TEST(Remove, TakesBackTwoHalfMovesAndNothingWithFewer) {
   Engine engine;
