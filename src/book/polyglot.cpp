@@ -175,7 +175,7 @@ PolyglotStatus OpenPolyglotBook(const char *path) {
   if (!path || !path[0]) return POLYGLOT_CLOSED;
   std::error_code error;
   std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) return Refuse(POLYGLOT_NOT_FOUND, path, "not found");
+  if (!std::filesystem::exists(status)) return Refuse(POLYGLOT_NOT_FOUND, path, "is missing");
   // A pipe or a device would block the open or never end; a folder has no entries.
   if (!std::filesystem::is_regular_file(status)) return Refuse(POLYGLOT_NOT_FILE, path, "is not a file");
   uintmax_t size = std::filesystem::file_size(path, error);

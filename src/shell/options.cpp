@@ -62,7 +62,7 @@ void SetUpTablebases(OptionReply reply) {
   InitTablebases();
   if (!szEgtbFolder[0]) return;
   if (nEgtbAvailable || nEgtbPiecesFound == 0)
-    Reply(reply, false, "Gaviota tablebases %s", nEgtbAvailable ? "in use" : "not found: none in use");
+    Reply(reply, false, "Gaviota tablebases %s", nEgtbAvailable ? "in use" : "missing: none in use");
   else
     Reply(reply, false,
           "Gaviota tablebases found up to %d pieces, not %d: none in use (the engine uses only a whole set up to %d)",

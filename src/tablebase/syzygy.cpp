@@ -204,7 +204,7 @@ std::string FindFolder(const std::string &folder) {
 void CheckFolder(const std::string &named, Survey &survey) {
   const std::string folder = FindFolder(named);
   if (folder.empty()) {
-    survey.problems.push_back("folder " + named + " not found");
+    survey.problems.push_back("folder " + named + " is missing");
     return;
   }
   const int before = survey.soundFiles;

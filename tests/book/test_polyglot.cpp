@@ -190,7 +190,7 @@ TEST_F(PolyglotFile, DamagedFilesAreRefusedWithTheirReason) {
     PolyglotStatus status;
     const char *says;
   } cases[] = {
-      {"missing.bin", POLYGLOT_NOT_FOUND, "not found"},
+      {"missing.bin", POLYGLOT_NOT_FOUND, "is missing"},
       {"folder.bin", POLYGLOT_NOT_FILE, "is not a file"},
       {"empty.bin", POLYGLOT_EMPTY, "is empty"},
       {"short.bin", POLYGLOT_SHORT, "is damaged: its 125 bytes are not a whole number of 16-byte entries"},
@@ -267,13 +267,13 @@ TEST_F(PolyglotFile, UciBookFileAndBestBookMove) {
   EXPECT_NE(std::find(handshake.begin(), handshake.end(), "option name BestBookMove type check default false"),
             handshake.end());
   ASSERT_TRUE(engine.ReadLine(line, 5000));
-  EXPECT_EQ(line, "info string Polyglot book gone.bin not found; no Polyglot book in use");
+  EXPECT_EQ(line, "info string Polyglot book gone.bin is missing; no Polyglot book in use");
 
   struct Case {
     std::string value;
     const char *says;
   } cases[] = {
-      {Path("missing.bin"), " not found; no Polyglot book in use"},
+      {Path("missing.bin"), " is missing; no Polyglot book in use"},
       {Path("empty.bin"), " is empty; no Polyglot book in use"},
       {"<empty>", nullptr},
       {Path("small.bin"), " in use: 8 entries"},
@@ -345,7 +345,7 @@ TEST_F(PolyglotFile, XboardTakesTheBookFromTolvaneIni) {
     EXPECT_EQ(engine.Wait(5000), 0);
   }
   log = ReadLogs(dir_);
-  EXPECT_NE(log.find("Polyglot book " + Path("gone.bin") + " not found; no Polyglot book in use\n"),
+  EXPECT_NE(log.find("Polyglot book " + Path("gone.bin") + " is missing; no Polyglot book in use\n"),
             std::string::npos)
       << log;
 }

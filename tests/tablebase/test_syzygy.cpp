@@ -153,7 +153,7 @@ TEST_F(Syzygy, MissingAndEmptyFoldersAreSaidOnce) {
   EXPECT_EQ(SetUpSyzygy(path.c_str()), 0);
   EXPECT_EQ(nSyzygyPieces, 0);
   EXPECT_EQ(std::string(szSyzygyMessage), "Syzygy tablebases: none in use; left out: folder /nonexistent/syzygy "
-                                           "not found, no tables in " + empty.Dir());
+                                           "is missing, no tables in " + empty.Dir());
   EXPECT_FALSE(Answers("8/8/8/8/8/2k5/8/KQ6 w - - 0 1"));
 }
 

@@ -247,10 +247,10 @@ TEST_F(SyzygyEngine, BadFoldersGetOneReplyAndPlayGoesOn) {
   std::string line;
   while (uci.ReadLine(line, REPLY_MS) && line != "readyok") replies.push_back(line);
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0], "info string Syzygy tablebases: 70 files, up to 4 pieces; left out: folder /nonexistent not found");
+  EXPECT_EQ(replies[0], "info string Syzygy tablebases: 70 files, up to 4 pieces; left out: folder /nonexistent is missing");
   uci.Send("setoption name SyzygyPath value /nonexistent");
   EXPECT_EQ(uci.WaitFor("info string", REPLY_MS),
-            "info string Syzygy tablebases: none in use; left out: folder /nonexistent not found");
+            "info string Syzygy tablebases: none in use; left out: folder /nonexistent is missing");
   uci.Send("position fen 8/8/8/8/8/2k5/8/KQ2r3 w - - 0 1");
   uci.Send("go depth 3");
   EXPECT_FALSE(uci.WaitForPrefix("bestmove", REPLY_MS).empty());
@@ -259,7 +259,7 @@ TEST_F(SyzygyEngine, BadFoldersGetOneReplyAndPlayGoesOn) {
   xboard.Send("xboard");
   xboard.Send("egtpath syzygy /nonexistent");
   const std::string said = xboard.WaitFor("Syzygy", REPLY_MS);
-  EXPECT_NE(said.find("# Syzygy tablebases: none in use; left out: folder /nonexistent not found"), std::string::npos)
+  EXPECT_NE(said.find("# Syzygy tablebases: none in use; left out: folder /nonexistent is missing"), std::string::npos)
       << said;
 }
 

@@ -239,7 +239,7 @@ TEST(Input, LongLinesAreOneCommandAndTooLongOnesAreRefusedWhole) {
   const std::string path = "/home/a/" + std::string(231, 'a') + "quit";
   ASSERT_EQ(("option BookFile=" + path).size(), 259u);
   EXPECT_EQ(engine.Ask("option BookFile=" + path),
-            std::vector<std::string>{"# Polyglot book " + path + " not found; no Polyglot book in use"});
+            std::vector<std::string>{"# Polyglot book " + path + " is missing; no Polyglot book in use"});
   EXPECT_EQ(engine.Ask("ping 1"), std::vector<std::string>{"pong 1"});
 
   // Past the limit of 1 MiB: one error line, the book setting and the quit at its end unheard.

@@ -221,9 +221,9 @@ TEST(ProtocolSettings, MemoryAndEgtpath) {
     EXPECT_EQ(engine.Ask("egtpath gaviota " + folder),
               std::vector<std::string>{haveTablebase ? "# Gaviota tablebases found up to 3 pieces, not 5: none in use "
                                                        "(the engine uses only a whole set up to 5)"
-                                                     : "# Gaviota tablebases not found: none in use"});
+                                                     : "# Gaviota tablebases missing: none in use"});
     EXPECT_EQ(engine.Ask("egtpath gaviota /nonexistent"),
-              std::vector<std::string>{"# Gaviota tablebases not found: none in use"});
+              std::vector<std::string>{"# Gaviota tablebases missing: none in use"});
     engine.Send("quit");
     EXPECT_EQ(engine.Process().Wait(10000), 0);
     std::string log = ReadLogs(engine.Process().WorkDir());
